@@ -1,0 +1,56 @@
+// Windows-form paths on a Linux file system.
+//
+// Inside Kavrum every path is in Windows form ("C:\windows\temp\kvr1A.TMP", "Z:\home\ann\a.j").
+// This header is the one boundary where such a path becomes a Linux path and back. Drives are the
+// symlinks in $KAVRUM_PREFIX/dosdevices ("c:" -> ../drive_c, "z:" -> /); a user maps another drive
+// by adding a link there. Characters a Windows name cannot hold (\ : * ? " < > | and control bytes)
+// travel inside Kavrum as the private-use characters U+F000 + byte, so no Linux name can smuggle a
+// quote, wildcard or separator into an argument or list line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace win32 {
+
+// The per-user prefix folder (a Linux path without trailing '/'): $KAVRUM_PREFIX, else
+// $XDG_DATA_HOME/kavrum, else ~/.local/share/kavrum. Created (mode 0700) with its default layout on
+// first use: dosdevices/{c:,z:}, drive_c/windows/{temp,system32}, drive_c/jar, and the links
+// "C:\windows\system32\cmd.exe" and "C:\jar\jar32.exe" to the programs installed beside the running
+// binary. Throws std::runtime_error when the prefix cannot be made.
+const std::string& PrefixDir();
+
+// Forgets the cached prefix and drive table, so the next call reads the environment again.
+// For tests that point KAVRUM_PREFIX at a fresh folder.
+void ResetPrefix();
+
+// The folder holding the running binary and its companion programs (jar32, kvcmd).
+std::string ProgramDir();
+
+// Windows form -> Linux path. Accepts "X:\a\b", "X:a" (relative to the current folder when X is
+// the current drive, else to X's root), "\a" (root of the current drive), "a\b" and "" (relative
+// to the current folder), with '\' or '/' as separators; "." and ".." are resolved lexically.
+// Drive letters are case-insensitive. Escaped characters go back to their bytes. Returns nullopt
+// for an unknown drive, a UNC name ("\\server\share") or a device name.
+std::optional<std::string> ToLinuxPath(std::string_view windowsPath);
+
+// Linux path (absolute, or relative to the process's current folder) -> Windows form, under the
+// drive whose target is the longest prefix of the path; a drive root comes back as "X:\".
+std::string ToWindowsPath(std::string_view linuxPath);
+
+// One name, without separators: Linux bytes -> Windows form (escaping) and back.
+std::string EscapeName(std::string_view linuxName);
+std::string UnescapeName(std::string_view windowsName);
+
+// The process's current folder in Windows form, without a trailing '\' except at a drive root.
+std::string CurrentDirectory();
+// Makes a Windows-form folder the process's current folder; false when it is missing or not a
+// folder (errno tells why).
+bool SetCurrentDirectory(std::string_view windowsPath);
+
+// DOS wildcard match, case-insensitive as on Windows: '*' any run, '?' one character (UTF-8
+// aware); "*.*" also matches names without a dot, and a trailing ".*" likewise matches none.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+} // namespace win32
