@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win32 {
 
@@ -28,22 +29,41 @@ void ResetPrefix();
 // The folder holding the running binary and its companion programs (jar32, kvcmd).
 std::string ProgramDir();
 
+// One drive of the table: its letter ('a' to 'z') and the Linux folder its link in dosdevices/ names
+// (absolute, lexically normalised, without trailing '/' except for "/").
+struct DriveMapping {
+    char letter;
+    std::string target;
+};
+// The drive table in letter order. Re-read whenever dosdevices/ changes.
+std::vector<DriveMapping> DriveTable();
+// The target of one drive (letter in either case), or nullopt when it is not mapped.
+std::optional<std::string> DriveTarget(char letter);
+
 // Windows form -> Linux path. Accepts "X:\a\b", "X:a" (relative to the current folder when X is
 // the current drive, else to X's root), "\a" (root of the current drive), "a\b" and "" (relative
 // to the current folder), with '\' or '/' as separators; "." and ".." are resolved lexically.
-// Drive letters are case-insensitive. Escaped characters go back to their bytes. Returns nullopt
-// for an unknown drive, a UNC name ("\\server\share") or a device name.
+// Drive letters are case-insensitive. Escaped characters go back to their bytes. ".." stops at the
+// drive's root, as on Windows. Returns nullopt for an unknown drive, a UNC or device-namespace name
+// ("\\server\share", "\\?\C:\x"), a device name as the last component (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, CONIN$, CONOUT$, any case, without extension), a character no Windows name can hold
+// (" < > | ':' after the drive, control bytes), and a relative name when the current folder is gone.
+// '*' and '?' pass through unchanged.
 std::optional<std::string> ToLinuxPath(std::string_view windowsPath);
 
 // Linux path (absolute, or relative to the process's current folder) -> Windows form, under the
-// drive whose target is the longest prefix of the path; a drive root comes back as "X:\".
+// drive whose target is the longest prefix of the path (lowest letter on a tie); a drive root comes
+// back as "X:\", the letter upper case. The path is normalised lexically first. A path under no
+// drive comes back as "\\?\unix\..." (which ToLinuxPath refuses like any such name).
 std::string ToWindowsPath(std::string_view linuxPath);
 
-// One name, without separators: Linux bytes -> Windows form (escaping) and back.
+// One name, without separators: Linux bytes -> Windows form (escaping) and back. Only the escapes
+// of the characters above are turned back, so an escaped '/' or NUL can never appear.
 std::string EscapeName(std::string_view linuxName);
 std::string UnescapeName(std::string_view windowsName);
 
-// The process's current folder in Windows form, without a trailing '\' except at a drive root.
+// The process's current folder in Windows form, without a trailing '\' except at a drive root;
+// empty when the folder no longer exists.
 std::string CurrentDirectory();
 // Makes a Windows-form folder the process's current folder; false when it is missing or not a
 // folder (errno tells why).
