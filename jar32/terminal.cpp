@@ -65,6 +65,9 @@ bool Terminal::Ask(const std::string& question)
             Flush();
             return false;
         }
+        if (answer->size() > MaxAnswer) {
+            continue; // cut short: not a clear answer
+        }
         const std::string word = Lower(Trimmed(*answer));
         if (word == "y" || word == "yes") {
             return true;
