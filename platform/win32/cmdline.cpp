@@ -234,7 +234,8 @@ std::optional<ResolvedCommand> ResolveCommandLine(std::string_view commandLine, 
                 resolved.argv.push_back(std::move(arg));
             return resolved;
         }
-        if (first)
+        // A folder where the program was expected says most; otherwise the program's own name does.
+        if (first || candidateError == ERROR_ACCESS_DENIED)
             error = candidateError;
         first = false;
     }

@@ -49,8 +49,9 @@ struct ResolvedCommand {
     std::vector<std::string> argv;
 };
 
-// The first candidate of ProgramCandidates that FindProgram finds. nullopt with the error of the
-// shortest candidate when none is found (ERROR_FILE_NOT_FOUND for an empty line).
+// The first candidate of ProgramCandidates that FindProgram finds. When none is found: nullopt with
+// ERROR_ACCESS_DENIED if a candidate named a folder, else the shortest candidate's error
+// (ERROR_FILE_NOT_FOUND for an empty line).
 std::optional<ResolvedCommand> ResolveCommandLine(std::string_view commandLine, DWORD& error);
 
 // The argument text after a command line's first name as the C runtime reads argv[0]: up to the

@@ -4,6 +4,7 @@
 //   --args FILE    write argv, one per line            --cwd FILE   write the current folder
 //   --stdin FILE   copy standard input to FILE         --signal N   die by signal N
 //   --stat FILE    copy /proc/self/stat (session, terminal, nice)
+//   --getenv NAME  write the variable's value (or "<unset>") to standard output
 //   --fds FILE     list the open descriptors and what they are, one per line
 // Without --exit it exits with 0.
 #include <chrono>
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
             std::signal(sig, SIG_DFL);
             std::raise(sig);
             return 99; // the signal was blocked or ignored after all
+        } else if (option == "--getenv") {
+            const char* v = std::getenv(value.c_str());
+            std::cout << (v ? v : "<unset>") << std::flush;
         } else if (option == "--stat") {
             std::ofstream(value) << std::ifstream("/proc/self/stat").rdbuf();
         } else if (option == "--fds") {
