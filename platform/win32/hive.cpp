@@ -806,7 +806,7 @@ Load Refresh(const std::string& file, HiveState& state, bool locked)
 class FileLock {
 public:
     explicit FileLock(const std::string& hiveFile)
-        : fd_(::open((hiveFile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        : fd_(::open((hiveFile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
     {
         if (!fd_.ok())
             return;
@@ -861,7 +861,7 @@ DWORD Hive::Update(const std::function<DWORD(Tree&)>& change)
         return ERROR_REGISTRY_IO_FAILED;
 
     const std::string fresh = file_ + ".new";
-    Fd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    Fd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.ok())
         return ERROR_REGISTRY_IO_FAILED;
     const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
