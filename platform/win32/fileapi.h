@@ -1,3 +1,159 @@
-// (filled in by the work on this part of the layer)
+// Win32 files, folders, temporary names and drives on Linux. Every name is in Windows form and is
+// mapped with platform/win32/paths.h at the boundary.
+//
+// What Linux cannot do as Windows did:
+// - Share modes are accepted and not enforced: Linux has no mandatory file locking.
+// - CreateFileA never writes through a symlink: a call that may create or write a file refuses a
+//   symlink in the file's place (ERROR_ACCESS_DENIED). A read-only OPEN_EXISTING follows links as any
+//   reader does.
+// - Folder listings give "." and ".." first for every folder but a drive root, as Windows does; the
+//   rest comes in the file system's order. A name whose Windows form does not fit cFileName is left
+//   out of FindFirstFileA's listing.
+// - Attributes come from the owner's permission bits and the name: READONLY without the owner's write
+//   bit, HIDDEN for a name starting with '.', ARCHIVE for every regular file.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/win32/handles.h"
 #include "platform/win32/wintypes.h"
+
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr DWORD ERROR_NOT_READY = 21;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_HANDLE_EOF = 38;
+constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    char cFileName[MAX_PATH];
+    char cAlternateFileName[14];
+};
+using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
+
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
+// Files. The handle's descriptor is close-on-exec; bInheritHandle of the security attributes is kept
+// on the handle for the process layer (win32::IsInheritable). New files get mode 0600 (0400 with
+// FILE_ATTRIBUTE_READONLY). A folder, or anything but a regular file or a character device, is
+// refused with ERROR_ACCESS_DENIED. After CREATE_ALWAYS or OPEN_ALWAYS the last error is
+// ERROR_ALREADY_EXISTS when the file was there, else ERROR_SUCCESS.
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// lpOverlapped must be NULL. A read at the end gives TRUE with 0 bytes.
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPVOID lpOverlapped);
+BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, LPVOID lpOverlapped);
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod);
+// Removes a file (a symlink itself, never its target); a folder gives ERROR_ACCESS_DENIED.
+BOOL DeleteFileA(LPCSTR lpFileName);
+DWORD GetFileAttributesA(LPCSTR lpFileName);
+
+// The prefix's "C:\windows\temp\", with its trailing backslash. Returns the length without the
+// terminating NUL, or the size needed (with it) when the buffer is too small; 0 on failure.
+DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
+// lpPathName, a backslash unless it ends with one, the first three characters of lpPrefixString, the
+// number in upper-case hexadecimal and ".TMP", into a buffer of MAX_PATH characters. uUnique 0: a
+// number is made up and the file created empty (exclusively, mode 0600); otherwise the name is only
+// formed. Returns the number used, or 0 with the last error (ERROR_DIRECTORY for a folder that is
+// not one, ERROR_FILE_EXISTS when every number is taken, ERROR_BUFFER_OVERFLOW for a name too long).
+UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName);
+
+// A search over one folder; the pattern is the last component, matched as win32::WildcardMatch does.
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL FindClose(HANDLE hFindFile);
+
+// The current folder (paths.h's CurrentDirectory); same length rules as GetTempPathA.
+DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
+BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
+
+// Drives: the links of the prefix's dosdevices/. A root is "X:\" (or "X:"); NULL is the current
+// folder's drive.
+DWORD GetLogicalDrives();
+UINT GetDriveTypeA(LPCSTR lpRootPathName);
+// Sectors of 512 bytes; the cluster counts are clamped so that each byte count stays within
+// 0x7FFF8000 (2 GiB less 32 KiB), as Windows reports large drives through this call.
+BOOL GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
+                       LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters);
+// The full 64-bit counts, for any folder of a drive.
+BOOL GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, ULARGE_INTEGER* lpFreeBytesAvailableToCaller,
+                         ULARGE_INTEGER* lpTotalNumberOfBytes, ULARGE_INTEGER* lpTotalNumberOfFreeBytes);
+
+// Times: FILETIME counts 100 ns since 1601-01-01 UTC.
+BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime);
+// Local time by the time zone rules in force at that moment.
+BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime);
+
+namespace win32 {
+// The drive type for a file system's statfs magic and whether its block device is removable.
+UINT DriveTypeOf(unsigned long fsMagic, bool removableDevice);
+// GetDiskFreeSpaceA's view of a file system with this fragment size and block counts.
+struct ClusterView {
+    DWORD sectorsPerCluster;
+    DWORD bytesPerSector;
+    DWORD freeClusters;
+    DWORD totalClusters;
+};
+ClusterView ClusterViewOf(std::uint64_t fragmentSize, std::uint64_t totalBlocks,
+                          std::uint64_t availableBlocks);
+// For tests: the number GetTempFileNameA tries first (0: a random start, the default).
+void SetTempNameStart(UINT start);
+} // namespace win32

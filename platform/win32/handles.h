@@ -44,6 +44,9 @@ int FileDescriptor(HANDLE handle);
 // Whether the file handle was created inheritable; false for other handles.
 bool IsInheritable(HANDLE handle);
 
+// The Win32 error for an errno value of a failed file or folder call.
+DWORD ErrorFromErrno(int err);
+
 } // namespace win32
 
 // Closes the handle and destroys its object; FALSE with the last error for an unknown handle or
