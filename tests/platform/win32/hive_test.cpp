@@ -457,7 +457,8 @@ TEST(HiveChild, DISABLED_Writer)
 {
     const char* path = std::getenv("KV_HIVE_FILE");
     const char* name = std::getenv("KV_HIVE_WRITER");
-    ASSERT_TRUE(path && name);
+    if (path == nullptr || name == nullptr)
+        GTEST_SKIP() << "only run as a child of TwoProcessesWritingTogetherLoseNothing";
     Hive hive(path);
     for (int i = 0; i < 30; ++i) {
         ASSERT_EQ(hive.Update([&](Tree& tree) {
@@ -474,8 +475,8 @@ TEST_F(HiveFile, TwoProcessesWritingTogetherLoseNothing)
     const std::string child = "KV_HIVE_FILE='" + file.string() + "' " + "'" + self.string() +
                               "' --gtest_also_run_disabled_tests --gtest_filter=HiveChild.DISABLED_Writer"
                               " >/dev/null";
-    const std::string both = "KV_HIVE_WRITER=p " + child + " & KV_HIVE_WRITER=q " + child +
-                             " & wait %1 || exit 1; wait %2 || exit 1";
+    const std::string both = "KV_HIVE_WRITER=p " + child + " & p=$!; KV_HIVE_WRITER=q " + child +
+                             " & q=$!; wait $p || exit 1; wait $q || exit 1";
     ASSERT_EQ(std::system(both.c_str()), 0);
     Hive hive(file.string());
     for (int i = 0; i < 30; ++i) {
