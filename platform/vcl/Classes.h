@@ -176,9 +176,11 @@ public:
     explicit TThread(bool CreateSuspended);
     ~TThread() override;
 
-    // Starts a suspended thread. Raises EThread when it has been started already.
+    // Starts a suspended thread; a thread that has been started already goes on unchanged, as
+    // resuming a running thread does in the class library.
     void Resume();
-    void Start() { Resume(); }
+    // Starts a suspended thread; raises EThread when it has been started already.
+    void Start();
     void Terminate() noexcept { terminated_.store(true); }
     // Waits until Execute has ended; returns ReturnValue. Raises EThread for a thread that was
     // never started (it would never end), or when called from the thread itself.

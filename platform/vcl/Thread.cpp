@@ -37,9 +37,19 @@ void TThread::Resume()
 {
     std::lock_guard lock(mutex_);
     if (started_)
-        throw EThread("The thread has been started already");
+        return;
     started_ = true;
     thread_ = std::thread([this] { Run(); });
+}
+
+void TThread::Start()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (started_)
+            throw EThread("Cannot call Start on a running or terminated thread");
+    }
+    Resume();
 }
 
 int TThread::WaitFor()

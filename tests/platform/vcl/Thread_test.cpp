@@ -62,7 +62,10 @@ TEST(Thread, SuspendedUntilResumed)
     EXPECT_EQ(w.runs, 1);
     EXPECT_TRUE(w.Finished);
     EXPECT_EQ(w.WaitFor(), 7) << "waiting again returns at once";
-    EXPECT_THROW(w.Resume(), EThread);
+    w.Resume(); // resuming a thread that ran goes on unchanged
+    EXPECT_EQ(w.runs, 1);
+    EXPECT_THROW(w.Start(), EThread);
+    EXPECT_EQ(w.runs, 1);
 }
 
 TEST(Thread, StartedFromTheDerivedConstructor)
