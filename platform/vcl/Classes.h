@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <concepts>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -186,10 +185,11 @@ public:
     // never started (it would never end), or when called from the thread itself.
     int WaitFor();
 
-    // When set before the thread ends, the thread deletes its object once Execute has returned;
-    // such a thread must not be waited for or deleted by anyone else.
+    // When set (before Resume, or by Execute itself), the thread deletes its object once Execute
+    // has returned; such a thread must not be waited for or deleted by anyone else.
     bool FreeOnTerminate = false;
-    // The thread's result, set by Execute (or before it starts); WaitFor returns it.
+    // The thread's result, set by Execute (or before it starts); WaitFor returns it. Other threads
+    // read it only after WaitFor.
     std::int32_t ReturnValue = 0;
 
 private:
