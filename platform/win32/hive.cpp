@@ -730,6 +730,7 @@ struct HiveState {
     Identity identity;
     std::string text;
     Tree tree;
+    std::optional<Identity> stuck; // a damaged file that could not be moved aside, reported once
 };
 
 Hive::Hive(std::string file) : file_(std::move(file)), state_(std::make_unique<HiveState>()) {}
@@ -738,10 +739,11 @@ Hive::~Hive() = default;
 
 namespace {
 
-enum class Load { Ok, Damaged, Failed };
+enum class Load { Ok, Damaged, Stuck, Failed };
 
 // Brings the state up to date with the file. Only a caller holding the lock may move a damaged
-// file aside; the others get Damaged back.
+// file aside; the others get Damaged back. Stuck: the file is damaged and could not be moved aside,
+// so it reads as empty but must not be overwritten.
 Load Refresh(const std::string& file, HiveState& state, bool locked)
 {
     if (FaultInjected(Access::Read, file))
@@ -789,9 +791,14 @@ Load Refresh(const std::string& file, HiveState& state, bool locked)
     const std::string aside = AsideName(file);
     if (::rename(file.c_str(), aside.c_str()) != 0) {
         const int code = errno;
-        Report("The registry file \"" + file + "\" is damaged (" + why + ") and could not be moved aside (" +
-               ErrnoText(code) + "); settings cannot be saved until it is repaired or removed.");
-        return Load::Failed;
+        if (!state.stuck || !(*state.stuck == Identity::Of(opened)))
+            Report("The registry file \"" + file + "\" is damaged (" + why +
+                   ") and could not be moved aside (" + ErrnoText(code) +
+                   "); settings cannot be saved until it is repaired or removed.");
+        state.stuck = Identity::Of(opened);
+        state.cached = false;
+        state.tree = Tree();
+        return Load::Stuck;
     }
     Report("The registry file \"" + file + "\" was damaged (" + why + "). It was kept as \"" + aside +
            "\" and Kavrum goes on with empty settings.");
@@ -837,7 +844,7 @@ DWORD Hive::Read(const std::function<DWORD(const Tree&)>& view)
             return ERROR_REGISTRY_IO_FAILED;
         load = Refresh(file_, *state_, true);
     }
-    if (load != Load::Ok)
+    if (load != Load::Ok && load != Load::Stuck)
         return ERROR_REGISTRY_IO_FAILED;
     return view(state_->tree);
 }

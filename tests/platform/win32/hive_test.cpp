@@ -553,6 +553,26 @@ TEST_F(HiveFile, EachDamagedFileGetsItsOwnName)
     EXPECT_EQ(reports.size(), 3u);
 }
 
+TEST_F(HiveFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    // A name so long that the name for the damaged copy is too long for the file system.
+    const fs::path longFile = dir / std::string(240, 'u');
+    WriteFile(longFile, "garbage");
+    Hive hive(longFile.string());
+    bool empty = false;
+    EXPECT_EQ(hive.Read([&](const Tree& tree) {
+        empty = tree == Tree();
+        return DWORD{ERROR_SUCCESS};
+    }),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(Set(hive, "v", Value::Dword(1)), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(ReadFile(longFile), "garbage");
+    EXPECT_EQ(Read(hive, "v"), std::nullopt);
+    ASSERT_EQ(reports.size(), 1u); // said once, not at every access
+    EXPECT_NE(reports[0].find("could not be moved aside"), std::string::npos) << reports[0];
+}
+
 TEST_F(HiveFile, TheDefaultReporterWritesToStandardError)
 {
     win32::hive::SetReporter(nullptr);
