@@ -1,0 +1,551 @@
+// a, f, m, u and d: every command that changes an archive builds a complete new one beside it (or
+// in -w) and renames it into place; the old archive stays whole until that rename.
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "jar32/exitcodes.h"
+#include "jar32/internal.h"
+#include "jar32/writer.h"
+#include "platform/win32/paths.h"
+
+namespace jar32 {
+
+namespace fs = win32::jarfs;
+
+namespace {
+
+struct Source {
+    std::string stored; // member name, Windows form
+    std::string linuxPath;
+    fs::Info info;
+    bool folder = false;
+};
+
+std::string FolderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Join(const std::vector<std::string>& parts, std::size_t count)
+{
+    std::string s;
+    for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
+        if (i)
+            s += '\\';
+        s += parts[i];
+    }
+    return s;
+}
+
+// "." and empty parts dropped, ".." taken back; a ".." above the start is dropped, so no stored
+// name ever climbs out of where it is extracted.
+std::vector<std::string> Normalise(const std::vector<std::string>& parts)
+{
+    std::vector<std::string> out;
+    for (const std::string& p : parts) {
+        if (p.empty() || p == ".")
+            continue;
+        if (p == "..") {
+            if (!out.empty())
+                out.pop_back();
+            continue;
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+bool IsAbsolute(const std::string& name)
+{
+    return (name.size() >= 2 && name[1] == ':') || (!name.empty() && (name[0] == '\\' || name[0] == '/'));
+}
+
+// The part after "X:" of a Windows path.
+std::string WithoutDrive(const std::string& path)
+{
+    return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+}
+
+class Gatherer {
+public:
+    Gatherer(const Options& options, Console& console, int& code, const fs::Info* archive)
+        : options_(options), console_(console), code_(code), archive_(archive)
+    {
+    }
+    std::vector<Source> sources;
+
+    void Name(std::string raw)
+    {
+        std::replace(raw.begin(), raw.end(), '/', '\\');
+        bool absolute = IsAbsolute(raw);
+        std::string full = raw;
+        if (!absolute) {
+            std::string cwd = win32::CurrentDirectory();
+            full = cwd + (cwd.empty() || cwd.back() == '\\' ? "" : "\\") + raw;
+        } else if (raw[0] == '\\') {
+            full = win32::CurrentDirectory().substr(0, 2) + raw;
+        }
+        std::vector<std::string> given = SplitName(raw);
+        std::string last = given.back();
+        std::vector<std::string> stored; // the parts a member name keeps
+        if (options_.fullPaths)
+            stored = Normalise(SplitName(WithoutDrive(full)));
+        else if (!absolute)
+            stored = Normalise(given);
+        else
+            stored = Normalise({last});
+        std::vector<std::string> fullParts = SplitName(full);
+        std::string folderWin = Join(fullParts, fullParts.size() - 1);
+        if (folderWin.size() == 2 && folderWin[1] == ':')
+            folderWin += '\\';
+
+        if (HasWildcard(last)) {
+            std::optional<std::string> folderLinux = win32::ToLinuxPath(folderWin);
+            fs::Info info = folderLinux ? fs::Inspect(*folderLinux) : fs::Info{};
+            if (info.kind != fs::Kind::Folder) {
+                Missing(raw);
+                return;
+            }
+            std::vector<std::string> prefix = stored;
+            if (!options_.fullPaths && absolute)
+                prefix.clear();
+            else if (!prefix.empty() && prefix.back() == last)
+                prefix.pop_back();
+            if (last == "*") {
+                // "folder\*": the folder's contents, under the folder's own name.
+                if (!options_.fullPaths && absolute) {
+                    std::vector<std::string> parts = Normalise(SplitName(WithoutDrive(folderWin)));
+                    if (!parts.empty())
+                        prefix = {parts.back()};
+                }
+                std::string prefixName = Join(prefix, prefix.size());
+                if (!prefixName.empty())
+                    AddFolderEntry(prefixName, *folderLinux, info);
+                Walk(*folderLinux, prefixName, "*", true);
+            } else {
+                Walk(*folderLinux, Join(prefix, prefix.size()), last, false);
+            }
+            return;
+        }
+        std::optional<std::string> linux = win32::ToLinuxPath(full);
+        fs::Info info = linux ? fs::Inspect(*linux) : fs::Info{};
+        std::string storedName = Join(stored, stored.size());
+        if (info.kind == fs::Kind::Missing || storedName.empty()) {
+            Missing(raw);
+            return;
+        }
+        if (info.kind == fs::Kind::Folder) {
+            AddFolderEntry(storedName, *linux, info);
+            Walk(*linux, storedName, "*", true);
+        } else if (info.kind == fs::Kind::File) {
+            AddFile(storedName, *linux, info);
+        } else {
+            console_.Error("Skipping " + raw + ": not a regular file");
+            Worse(Warning);
+        }
+    }
+
+private:
+    void Missing(const std::string& raw)
+    {
+        console_.Error("No such file or folder: " + raw);
+        Worse(FatalError);
+    }
+    void Worse(int c)
+    {
+        if (code_ == Success || (code_ == Warning && c != Success))
+            code_ = c;
+    }
+    bool IsArchive(const fs::Info& info) const
+    {
+        return archive_ && info.device == archive_->device && info.inode == archive_->inode;
+    }
+    void AddFolderEntry(const std::string& stored, const std::string& linux, const fs::Info& info)
+    {
+        if (ExcludedName(options_.excludes, stored) || !seen_.insert(stored).second)
+            return;
+        sources.push_back(Source{stored, linux, info, true});
+    }
+    void AddFile(const std::string& stored, const std::string& linux, const fs::Info& info)
+    {
+        if (IsArchive(info) || ExcludedName(options_.excludes, stored) || !seen_.insert(stored).second)
+            return;
+        if (stored.size() > 0xFFFF) {
+            console_.Error("Skipping " + stored + ": the name is too long");
+            Worse(Warning);
+            return;
+        }
+        sources.push_back(Source{stored, linux, info, false});
+    }
+    // Adds the files of a folder that match pattern; below it only with -r. contents: the folder
+    // was named as a whole, so its sub-folders become members too.
+    void Walk(const std::string& linuxDir, const std::string& prefix, const std::string& pattern,
+              bool contents)
+    {
+        CheckSignals();
+        std::vector<fs::Entry> entries;
+        try {
+            entries = fs::ListFolder(linuxDir);
+        } catch (const fs::IoError& e) {
+            console_.Error(e.what());
+            Worse(FatalError);
+            return;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const fs::Entry& a, const fs::Entry& b) { return a.name < b.name; });
+        for (const fs::Entry& e : entries) {
+            std::string escaped = win32::EscapeName(e.name);
+            std::string stored = prefix.empty() ? escaped : prefix + "\\" + escaped;
+            std::string linux = (linuxDir == "/" ? "" : linuxDir) + "/" + e.name;
+            fs::Kind kind = e.kind;
+            fs::Info info;
+            try {
+                info = fs::Inspect(linux, true);
+            } catch (const fs::IoError& err) {
+                console_.Error(err.what());
+                Worse(FatalError);
+                continue;
+            }
+            if (kind == fs::Kind::Link) {
+                if (info.kind == fs::Kind::Folder)
+                    continue; // links to folders are not followed: no loops, no surprises
+                kind = info.kind;
+            }
+            if (kind == fs::Kind::File) {
+                if (win32::WildcardMatch(pattern, escaped))
+                    AddFile(stored, linux, info);
+            } else if (kind == fs::Kind::Folder && options_.recurse) {
+                if (ExcludedName(options_.excludes, stored))
+                    continue;
+                if (contents)
+                    AddFolderEntry(stored, linux, info);
+                Walk(linux, stored, pattern, contents);
+            }
+        }
+    }
+
+    const Options& options_;
+    Console& console_;
+    int& code_;
+    const fs::Info* archive_;
+    std::set<std::string> seen_;
+};
+
+bool Replaces(ReplaceRule rule, const fs::Info& file, const format::Member& member)
+{
+    if (rule == ReplaceRule::Different)
+        return file.mtimeNs != member.mtimeNs || file.size != member.size;
+    return file.mtimeNs > member.mtimeNs;
+}
+
+std::uint32_t AttributesOf(const Source& s)
+{
+    std::uint32_t a = s.folder ? format::kDirectory : format::kArchive;
+    if (!(s.info.mode & 0200))
+        a |= format::kReadOnly;
+    std::string leaf = LeafName(s.stored);
+    if (!leaf.empty() && leaf[0] == '.')
+        a |= format::kHiddenFile;
+    return a;
+}
+
+} // namespace
+
+int Change(const Options& options, Console& console)
+{
+    const Command command = options.command;
+    if (options.names.empty() && options.listFileGiven)
+        throw Failure(BadParameters, "The list of names is empty: nothing to do");
+    std::string path = ArchiveLinuxPath(options.archive);
+    fs::Info existing = fs::Inspect(path);
+    std::unique_ptr<Archive> old;
+    if (existing.kind != fs::Kind::Missing || command == Command::Freshen || command == Command::Delete)
+        old = Archive::Open(path, options.archive);
+    if (old && old->Header().Locked())
+        throw Failure(FatalError, options.archive + " is locked: it cannot be changed");
+    std::optional<std::string> password = ResolvePassword(options, console);
+    if (old)
+        old->Unlock(password);
+    if (options.hideContents && !password)
+        throw Failure(BadParameters, "-jx hides the contents behind a password: give one with -g");
+
+    format::Header header;
+    crypto::Key newKey;
+    const crypto::Key* key = nullptr;
+    if (old) {
+        header = old->Header();
+        key = old->Key();
+    } else {
+        crypto::RandomBytes(header.id.data(), header.id.size());
+    }
+    if (password && !header.Protected()) {
+        crypto::Protect(header, *password, newKey);
+        key = &newKey;
+    }
+    if (options.hideContents)
+        header.flags |= format::kHidden;
+    if (options.lockArchive)
+        header.flags |= format::kLocked;
+    header.volumes = 1;
+    const bool flagsChanged = !old || header.flags != old->Header().flags;
+
+    int code = Success;
+    const std::vector<format::Member> none;
+    const std::vector<format::Member>& oldMembers = old ? old->Dir().members : none;
+    std::vector<bool> drop(oldMembers.size(), false);
+    std::vector<Source> additions;
+    std::vector<bool> replacing;
+    std::size_t changes = 0;
+
+    if (command == Command::Delete) {
+        Selection selection(options.names, options.excludes);
+        for (std::size_t i = 0; i < oldMembers.size(); ++i) {
+            if (selection.Picks(oldMembers[i])) {
+                drop[i] = true;
+                ++changes;
+                console.Out("Deleting   " + oldMembers[i].name + "\n");
+            }
+        }
+        for (const std::string& unused : selection.Unused()) {
+            console.Error("No member matches " + unused);
+            code = Warning;
+        }
+    } else {
+        std::unordered_map<std::string, std::size_t> byName;
+        for (std::size_t i = 0; i < oldMembers.size(); ++i)
+            byName.emplace(oldMembers[i].name, i);
+        Gatherer gather(options, console, code, old ? &old->FileInfo() : nullptr);
+        std::vector<std::string> names = options.names;
+        if (names.empty())
+            names.push_back("*");
+        for (const std::string& n : names)
+            gather.Name(n);
+        for (Source& s : gather.sources) {
+            auto it = byName.find(s.stored);
+            bool present = it != byName.end();
+            bool take = false;
+            if (present) {
+                const format::Member& m = oldMembers[it->second];
+                if (options.onlyNew || s.folder)
+                    take = false;
+                else if (command == Command::Freshen)
+                    take = Replaces(options.freshen.value_or(ReplaceRule::Older), s.info, m);
+                else if (command == Command::Update)
+                    take = Replaces(options.update.value_or(ReplaceRule::Older), s.info, m);
+                else
+                    take = true;
+            } else {
+                take = command != Command::Freshen;
+            }
+            if (!take)
+                continue;
+            if (options.queryEach && !options.assumeYes && !console.Ask("Add " + s.stored + "?")) {
+                code = code == Success ? Warning : code;
+                continue;
+            }
+            if (present)
+                drop[it->second] = true;
+            replacing.push_back(present);
+            additions.push_back(std::move(s));
+            ++changes;
+        }
+    }
+
+    if (changes == 0 && !flagsChanged) {
+        console.Out("Nothing to change in " + options.archive + "\n");
+        return code;
+    }
+    if (!old && additions.empty()) {
+        console.Error("Nothing was added: " + options.archive + " is not created");
+        return code == Success ? Warning : code;
+    }
+
+    std::string buildFolder = FolderOf(path);
+    if (options.workDir) {
+        std::optional<std::string> w = win32::ToLinuxPath(*options.workDir);
+        if (!w)
+            throw Failure(BadParameters, "Cannot use the work folder " + *options.workDir);
+        buildFolder = *w;
+    }
+    std::uint64_t volumeSize = 0;
+    if (options.volumeKiB > 0) {
+        volumeSize = static_cast<std::uint64_t>(options.volumeKiB) * 1024;
+    } else if (options.volumeKiB < 0) {
+        std::uint64_t free = fs::FreeSpace(FolderOf(path));
+        const std::uint64_t margin = 1u << 20;
+        if (free < margin + 64 * 1024)
+            throw Failure(WriteError, "No room for a volume beside " + options.archive);
+        volumeSize = free - margin;
+    }
+    if (volumeSize != 0 && volumeSize < 4096)
+        throw Failure(BadParameters, "Volumes must hold at least 4 KiB");
+
+    ThreadPool pool(WorkerThreads());
+    std::uint32_t mode = old ? (old->FileInfo().mode & 0777) : 0666;
+    Sink sink(buildFolder, LeafOf(path), volumeSize, header.id, mode);
+    std::int64_t newest = 0;
+    {
+        Builder builder(sink, header, key, codec::ZstdLevel(options.level), pool);
+        // The old members that stay: blocks that hold only such members are copied as they are.
+        std::vector<std::size_t> newIndex(oldMembers.size(), SIZE_MAX);
+        for (std::size_t i = 0; i < oldMembers.size(); ++i) {
+            if (drop[i])
+                continue;
+            format::Member m = oldMembers[i];
+            m.block = format::kNoBlock;
+            m.offset = 0;
+            m.packed = 0;
+            newest = std::max(newest, m.mtimeNs);
+            newIndex[i] = builder.AddEntry(std::move(m));
+        }
+        if (old) {
+            const auto& pieces = old->Pieces();
+            std::vector<bool> copyable(pieces.size(), true);
+            for (std::size_t b = 0; b < pieces.size(); ++b)
+                for (const format::Piece& p : pieces[b])
+                    if (drop[p.member])
+                        copyable[b] = false;
+            // A member spread over several blocks is copied only if all of them are.
+            for (bool changed = true; changed;) {
+                changed = false;
+                std::vector<bool> whole(oldMembers.size(), true);
+                for (std::size_t b = 0; b < pieces.size(); ++b)
+                    for (const format::Piece& p : pieces[b])
+                        if (!copyable[b])
+                            whole[p.member] = false;
+                for (std::size_t b = 0; b < pieces.size(); ++b)
+                    for (const format::Piece& p : pieces[b])
+                        if (copyable[b] && !whole[p.member]) {
+                            copyable[b] = false;
+                            changed = true;
+                        }
+            }
+            std::vector<bool> copied(oldMembers.size(), false);
+            for (std::size_t b = 0; b < pieces.size(); ++b) {
+                if (!copyable[b] || pieces[b].empty())
+                    continue;
+                std::vector<Builder::RawPiece> raw;
+                for (const format::Piece& p : pieces[b]) {
+                    raw.push_back(
+                        Builder::RawPiece{newIndex[p.member], p.blockOffset, p.size, p.memberOffset});
+                    copied[p.member] = true;
+                }
+                builder.CopyRaw(*old, static_cast<std::uint32_t>(b), raw);
+            }
+            // The rest of the kept data is unpacked and packed again, and must prove its CRC.
+            std::uint32_t cachedIndex = format::kNoBlock;
+            format::Bytes cached;
+            for (std::size_t i = 0; i < oldMembers.size(); ++i) {
+                const format::Member& m = oldMembers[i];
+                if (drop[i] || copied[i] || m.size == 0)
+                    continue;
+                builder.Begin(newIndex[i], m.size);
+                std::uint64_t left = m.size;
+                std::uint32_t block = m.block;
+                std::uint32_t offset = m.offset;
+                while (left > 0) {
+                    CheckSignals();
+                    if (block != cachedIndex) {
+                        try {
+                            cached = old->ReadPlainBlock(block);
+                        } catch (const crypto::WrongKey&) {
+                            throw Failure(CrcError,
+                                          m.name +
+                                              ": its data fails authentication; the archive is not changed");
+                        }
+                        cachedIndex = block;
+                    }
+                    std::size_t take =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(left, cached.size() - offset));
+                    builder.Append(cached.data() + offset, take);
+                    left -= take;
+                    ++block;
+                    offset = 0;
+                }
+                builder.End();
+                if (builder.Dir().members[newIndex[i]].crc != m.crc)
+                    throw Failure(CrcError,
+                                  m.name + ": CRC error in the archive; the archive is not changed");
+            }
+        }
+        // The new files.
+        std::vector<std::uint8_t> buffer(1u << 20);
+        std::vector<bool> added(additions.size(), false);
+        for (std::size_t k = 0; k < additions.size(); ++k) {
+            CheckSignals();
+            const Source& s = additions[k];
+            format::Member m;
+            m.name = s.stored;
+            m.kind = s.folder ? format::Kind::Folder : format::Kind::File;
+            m.attributes = AttributesOf(s);
+            m.mode = s.info.mode & 07777;
+            m.mtimeNs = s.info.mtimeNs;
+            if (s.folder) {
+                builder.AddEntry(std::move(m));
+                added[k] = true;
+                continue;
+            }
+            fs::File in;
+            fs::Info info;
+            try {
+                in = fs::File::OpenRead(s.linuxPath);
+                info = in.Stat();
+            } catch (const fs::IoError& e) {
+                console.Error(std::string("Skipping ") + s.stored + ": " + e.what());
+                code = FatalError;
+                continue;
+            }
+            m.mode = info.mode & 07777;
+            m.mtimeNs = info.mtimeNs;
+            newest = std::max(newest, m.mtimeNs);
+            console.Out((replacing[k] ? "Replacing  " : "Adding     ") + s.stored + "\n");
+            std::size_t index = builder.AddEntry(std::move(m));
+            builder.Begin(index, info.size);
+            for (;;) {
+                CheckSignals();
+                std::size_t got = in.Read(buffer.data(), buffer.size());
+                if (got == 0)
+                    break;
+                builder.Append(buffer.data(), got);
+            }
+            builder.End();
+            added[k] = true;
+        }
+        builder.Finish();
+        sink.Commit(path, old ? old->VolumeCount() : 1);
+
+        if (options.stamp == 1 && newest != 0)
+            fs::SetTime(path, newest);
+        else if (options.stamp == 2 && old)
+            fs::SetTime(path, old->FileInfo().mtimeNs);
+
+        if (command == Command::Move) {
+            // Only now that the new archive is in place.
+            for (std::size_t k = additions.size(); k-- > 0;) {
+                if (!added[k])
+                    continue;
+                int err = 0;
+                bool ok = additions[k].folder ? fs::RemoveFolder(additions[k].linuxPath, &err)
+                                              : fs::Remove(additions[k].linuxPath, &err);
+                if (!ok) {
+                    console.Error("Cannot remove " + additions[k].stored + ": " + fs::ErrorText(err));
+                    code = code == Success ? Warning : code;
+                }
+            }
+        }
+    }
+    console.Out(std::to_string(changes) + " member(s) changed in " + options.archive + "\n");
+    return code;
+}
+
+} // namespace jar32

@@ -1,0 +1,80 @@
+#include "jar32/codec.h"
+
+#include <zstd.h>
+
+namespace jar32::codec {
+
+int ZstdLevel(int m)
+{
+    switch (m) {
+    case 1:
+        return 1;
+    case 3:
+        return 9;
+    case 4:
+        return 19;
+    default:
+        return 3;
+    }
+}
+
+format::Bytes Compress(const std::uint8_t* data, std::size_t size, int level)
+{
+    struct Context {
+        ZSTD_CCtx* cctx = ZSTD_createCCtx();
+        ~Context() { ZSTD_freeCCtx(cctx); }
+    };
+    thread_local Context context;
+    if (!context.cctx)
+        throw std::bad_alloc();
+    format::Bytes out(ZSTD_compressBound(size));
+    std::size_t n = ZSTD_compressCCtx(context.cctx, out.data(), out.size(), data, size, level);
+    if (ZSTD_isError(n))
+        throw std::runtime_error(std::string("compression failed: ") + ZSTD_getErrorName(n));
+    out.resize(n);
+    return out;
+}
+
+format::Bytes Decompress(const std::uint8_t* data, std::size_t size, std::size_t plainSize)
+{
+    struct Context {
+        ZSTD_DCtx* dctx = ZSTD_createDCtx();
+        ~Context() { ZSTD_freeDCtx(dctx); }
+    };
+    thread_local Context context;
+    if (!context.dctx)
+        throw std::bad_alloc();
+    unsigned long long declared = ZSTD_getFrameContentSize(data, size);
+    if (declared != plainSize)
+        throw format::FormatError("a compressed block is damaged");
+    format::Bytes out(plainSize);
+    std::size_t n = ZSTD_decompressDCtx(context.dctx, out.data(), out.size(), data, size);
+    if (ZSTD_isError(n) || n != plainSize)
+        throw format::FormatError("a compressed block is damaged");
+    return out;
+}
+
+format::Bytes Unpack(const format::BlockHeader& header, const std::uint8_t* payload, const crypto::Key* key,
+                     const format::Bytes& ad)
+{
+    format::Bytes opened;
+    const std::uint8_t* data = payload;
+    std::size_t size = header.payloadSize;
+    if (header.sealed) {
+        if (!key)
+            throw crypto::WrongKey("the archive is protected: a password is needed");
+        opened = crypto::Open(*key, payload, header.payloadSize, ad);
+        data = opened.data();
+        size = opened.size();
+    }
+    if (header.method == format::Method::Stored) {
+        if (size != header.plainSize)
+            throw format::FormatError("a stored block is damaged");
+        if (header.sealed)
+            return opened;
+        return format::Bytes(data, data + size);
+    }
+    return Decompress(data, size, header.plainSize);
+}
+
+} // namespace jar32::codec

@@ -1,0 +1,124 @@
+// Pieces the engine's commands share: the failure carrying an exit code, the archive reader, the
+// naming rules for members.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "jar32/console.h"
+#include "jar32/crypto.h"
+#include "jar32/format.h"
+#include "jar32/options.h"
+#include "platform/win32/jarfs.h"
+
+namespace jar32 {
+
+// A failure that ends the command with this exit code and message.
+class Failure : public std::runtime_error {
+public:
+    Failure(int code, const std::string& message) : std::runtime_error(message), code(code) {}
+    int code;
+};
+
+// Thrown at a safe point when SIGINT/SIGTERM arrived.
+void CheckSignals();
+
+// The names of the files an archive is split into: the archive, then name01, name02 ...
+std::string VolumeName(const std::string& archive, std::uint32_t number);
+
+// An archive opened for reading, volumes and all. Blocks are read with positioned reads, so
+// several threads may read at once.
+class Archive {
+public:
+    // Throws Failure: 6 missing or not a regular file, 9 no signature, 2 damaged.
+    static std::unique_ptr<Archive> Open(const std::string& linuxPath, const std::string& shownName);
+
+    const format::Header& Header() const { return header_; }
+    // Derives the key when the archive is protected and loads a sealed directory. Throws Failure 3
+    // on a wrong password, 2 when a password is needed and none was given.
+    void Unlock(const std::optional<std::string>& password);
+    bool HasDirectory() const { return loaded_; }
+    const format::Directory& Dir() const { return directory_; }
+    const std::vector<std::vector<format::Piece>>& Pieces() const { return pieces_; }
+    const crypto::Key* Key() const { return key_ ? &*key_ : nullptr; }
+
+    format::Bytes ReadPlainBlock(std::uint32_t index) const;
+    // The block as stored: its header's fields and its payload.
+    format::BlockHeader ReadStoredBlock(std::uint32_t index, format::Bytes& payload) const;
+    format::Bytes BlockAd(std::uint32_t index, const format::BlockHeader& header) const;
+
+    const win32::jarfs::Info& FileInfo() const { return info_; }
+    std::uint32_t VolumeCount() const { return static_cast<std::uint32_t>(volumes_.size()); }
+    std::uint64_t PackedBytes() const;
+    const std::string& ShownName() const { return shown_; }
+
+private:
+    struct Volume {
+        win32::jarfs::File file;
+        std::uint64_t logicalStart = 0; // where its contents start in the logical archive
+        std::uint64_t fileOffset = 0;   // where its contents start in the file
+        std::uint64_t size = 0;         // bytes of contents
+    };
+    void ReadAt(void* out, std::size_t size, std::uint64_t offset) const;
+    void LoadDirectory();
+    [[noreturn]] void Damaged(const std::string& why) const;
+
+    std::string shown_;
+    win32::jarfs::Info info_;
+    format::Header header_;
+    format::Trailer trailer_;
+    std::vector<Volume> volumes_;
+    std::uint64_t logicalSize_ = 0;
+    format::BlockHeader dirHeader_;
+    format::Bytes dirPayload_;
+    bool loaded_ = false;
+    format::Directory directory_;
+    std::vector<std::vector<format::Piece>> pieces_;
+    std::optional<crypto::Key> key_;
+};
+
+// Member names.
+// The folder of a member as the listing shows it: "\" for the root, else "docs\".
+std::string ListingFolder(const std::string& member);
+std::string LeafName(const std::string& member);
+// Splits a Windows-form relative name at '\' and '/'.
+std::vector<std::string> SplitName(const std::string& name);
+bool HasWildcard(const std::string& text);
+
+// Which members a list of names (as the listing gives them, or wildcards) and -x patterns pick.
+class Selection {
+public:
+    Selection(const std::vector<std::string>& names, const std::vector<std::string>& excludes);
+    bool Picks(const format::Member& member) const;
+    // Patterns that picked nothing, for a warning.
+    std::vector<std::string> Unused() const;
+    bool Everything() const { return all_; }
+
+private:
+    struct Pattern {
+        std::string text;
+        mutable bool used = false;
+    };
+    bool Matches(const std::string& pattern, const format::Member& member) const;
+    bool all_ = false;
+    std::vector<Pattern> patterns_;
+    std::vector<std::string> excludes_;
+};
+bool ExcludedName(const std::vector<std::string>& excludes, const std::string& memberName);
+
+// The listing of the l command.
+int List(const Options& options, Console& console);
+// x, e and t.
+int Extract(const Options& options, Console& console);
+// a, f, m, u and d: everything that builds a new archive.
+int Change(const Options& options, Console& console);
+
+// The password of the options, asking for it when it is "?"; nullopt when none was given.
+std::optional<std::string> ResolvePassword(const Options& options, Console& console);
+std::string ArchiveLinuxPath(const std::string& windowsName);
+
+} // namespace jar32

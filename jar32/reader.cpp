@@ -1,0 +1,221 @@
+#include <algorithm>
+#include <cstring>
+
+#include "jar32/codec.h"
+#include "jar32/exitcodes.h"
+#include "jar32/internal.h"
+#include "jar32/interrupt.h"
+
+namespace jar32 {
+
+namespace fs = win32::jarfs;
+
+void CheckSignals()
+{
+    if (InterruptRequested()) {
+        int code = InterruptExitCode();
+        throw Failure(code, code == Interrupted ? "Interrupted: the archive is left as it was"
+                                                : "Terminated: the archive is left as it was");
+    }
+}
+
+std::string VolumeName(const std::string& archive, std::uint32_t number)
+{
+    if (number <= 1)
+        return archive;
+    std::string digits = std::to_string(number - 1);
+    if (digits.size() < 2)
+        digits.insert(0, 1, '0');
+    return archive + digits;
+}
+
+void Archive::Damaged(const std::string& why) const
+{
+    throw Failure(FatalError, shown_ + ": the archive is damaged: " + why);
+}
+
+std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::string& shownName)
+{
+    auto archive = std::make_unique<Archive>();
+    Archive& a = *archive;
+    a.shown_ = shownName;
+    try {
+        a.info_ = fs::Inspect(linuxPath);
+    } catch (const fs::IoError& e) {
+        throw Failure(CannotOpen, std::string("Cannot open archive ") + shownName + ": " + e.what());
+    }
+    if (a.info_.kind == fs::Kind::Missing)
+        throw Failure(CannotOpen, "Cannot open archive " + shownName + ": it does not exist");
+    if (a.info_.kind != fs::Kind::File)
+        throw Failure(CannotOpen, "Cannot open archive " + shownName + ": it is not a regular file");
+
+    Volume first;
+    try {
+        first.file = fs::File::OpenRead(linuxPath);
+    } catch (const fs::IoError& e) {
+        throw Failure(CannotOpen, std::string("Cannot open archive ") + shownName + ": " + e.what());
+    }
+    std::uint8_t head[format::kHeaderSize];
+    std::size_t got = first.file.ReadAt(head, sizeof head, 0);
+    if (!format::HasSignature(head, got) || std::memcmp(head, "JAR32 archive\n", 14) != 0)
+        throw Failure(NotJarArchive, shownName + " is not a JAR archive");
+    try {
+        a.header_ = format::DecodeHeader(head, got);
+    } catch (const format::FormatError& e) {
+        a.Damaged(e.what());
+    }
+    first.size = a.info_.size;
+    a.volumes_.push_back(std::move(first));
+    std::uint64_t logical = a.info_.size;
+    for (std::uint32_t n = 2; n <= a.header_.volumes; ++n) {
+        std::string path = VolumeName(linuxPath, n);
+        Volume v;
+        try {
+            v.file = fs::File::OpenRead(path);
+        } catch (const fs::IoError& e) {
+            throw Failure(CannotOpen,
+                          "Cannot open volume " + std::to_string(n) + " of " + shownName + ": " + e.what());
+        }
+        std::uint8_t vh[format::kVolumeHeaderSize];
+        std::size_t n2 = v.file.ReadAt(vh, sizeof vh, 0);
+        try {
+            format::VolumeHeader header = format::DecodeVolumeHeader(vh, n2);
+            if (header.number != n || header.id != a.header_.id)
+                a.Damaged("volume " + std::to_string(n) + " belongs to another archive");
+        } catch (const format::FormatError& e) {
+            a.Damaged("volume " + std::to_string(n) + ": " + e.what());
+        }
+        fs::Info info = v.file.Stat();
+        v.fileOffset = format::kVolumeHeaderSize;
+        v.size = info.size - format::kVolumeHeaderSize;
+        v.logicalStart = logical;
+        logical += v.size;
+        a.volumes_.push_back(std::move(v));
+    }
+    a.logicalSize_ = logical;
+    if (logical < format::kHeaderSize + format::kTrailerSize)
+        a.Damaged("it is truncated");
+    try {
+        std::uint8_t tail[format::kTrailerSize];
+        a.ReadAt(tail, sizeof tail, logical - format::kTrailerSize);
+        a.trailer_ = format::DecodeTrailer(tail, sizeof tail);
+        std::uint64_t dataEnd = logical - format::kTrailerSize;
+        if (a.trailer_.directoryOffset < format::kHeaderSize || a.trailer_.directoryOffset > dataEnd ||
+            a.trailer_.directorySize != dataEnd - a.trailer_.directoryOffset ||
+            a.trailer_.directorySize < format::kBlockHeaderSize)
+            a.Damaged("its directory lies outside it");
+        std::uint8_t bh[format::kBlockHeaderSize];
+        a.ReadAt(bh, sizeof bh, a.trailer_.directoryOffset);
+        a.dirHeader_ = format::DecodeBlockHeader(bh, sizeof bh, format::kMaxDirectoryPlain);
+        if (a.dirHeader_.payloadSize != a.trailer_.directorySize - format::kBlockHeaderSize)
+            a.Damaged("its directory has the wrong size");
+        a.dirPayload_.resize(a.dirHeader_.payloadSize);
+        a.ReadAt(a.dirPayload_.data(), a.dirPayload_.size(),
+                 a.trailer_.directoryOffset + format::kBlockHeaderSize);
+        std::uint32_t crc = format::Crc32(0, bh, sizeof bh);
+        crc = format::Crc32(crc, a.dirPayload_.data(), a.dirPayload_.size());
+        if (crc != a.trailer_.directoryCrc)
+            a.Damaged("its directory fails its checksum");
+        if (a.dirHeader_.sealed != a.header_.Hidden())
+            a.Damaged("its directory does not match its header");
+        if (!a.dirHeader_.sealed)
+            a.LoadDirectory();
+    } catch (const format::FormatError& e) {
+        a.Damaged(e.what());
+    }
+    return archive;
+}
+
+void Archive::LoadDirectory()
+{
+    format::Bytes plain;
+    try {
+        plain = codec::Unpack(dirHeader_, dirPayload_.data(), Key(),
+                              format::DirectoryAssociatedData(header_.id, dirHeader_));
+    } catch (const crypto::WrongKey&) {
+        throw Failure(CrcError, shown_ + ": wrong password, or the archive's directory was changed");
+    }
+    directory_ = format::DecodeDirectory(plain.data(), plain.size(), trailer_.directoryOffset);
+    pieces_ = format::PiecesByBlock(directory_);
+    loaded_ = true;
+}
+
+void Archive::Unlock(const std::optional<std::string>& password)
+{
+    if (!header_.Protected()) {
+        return;
+    }
+    if (!password)
+        throw Failure(FatalError, shown_ + " is protected: give its password with -g");
+    try {
+        key_ = crypto::Unlock(header_, *password);
+    } catch (const crypto::WrongKey&) {
+        throw Failure(CrcError, shown_ + ": wrong password");
+    }
+    if (!loaded_) {
+        try {
+            LoadDirectory();
+        } catch (const format::FormatError& e) {
+            Damaged(e.what());
+        }
+    }
+}
+
+void Archive::ReadAt(void* out, std::size_t size, std::uint64_t offset) const
+{
+    auto* p = static_cast<std::uint8_t*>(out);
+    if (offset > logicalSize_ || size > logicalSize_ - offset)
+        throw format::FormatError("a read runs past the end of the archive");
+    auto it = std::upper_bound(volumes_.begin(), volumes_.end(), offset,
+                               [](std::uint64_t off, const Volume& v) { return off < v.logicalStart; });
+    std::size_t index = static_cast<std::size_t>(it - volumes_.begin()) - 1;
+    while (size > 0) {
+        const Volume& v = volumes_.at(index);
+        std::uint64_t within = offset - v.logicalStart;
+        std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(size, v.size - within));
+        if (v.file.ReadAt(p, take, v.fileOffset + within) != take)
+            throw format::FormatError("the archive is truncated");
+        p += take;
+        offset += take;
+        size -= take;
+        ++index;
+    }
+}
+
+format::BlockHeader Archive::ReadStoredBlock(std::uint32_t index, format::Bytes& payload) const
+{
+    const format::BlockEntry& entry = directory_.blocks.at(index);
+    std::uint8_t bh[format::kBlockHeaderSize];
+    ReadAt(bh, sizeof bh, entry.offset);
+    format::BlockHeader header = format::DecodeBlockHeader(bh, sizeof bh);
+    if (header.plainSize != entry.plainSize || header.payloadSize != entry.payloadSize)
+        throw format::FormatError("block " + std::to_string(index) + " does not match the directory");
+    if (header.sealed != header_.Protected())
+        throw format::FormatError("block " + std::to_string(index) + " is not sealed as the archive is");
+    payload.resize(header.payloadSize);
+    ReadAt(payload.data(), payload.size(), entry.offset + format::kBlockHeaderSize);
+    return header;
+}
+
+format::Bytes Archive::BlockAd(std::uint32_t index, const format::BlockHeader& header) const
+{
+    return format::BlockAssociatedData(header_.id, header,
+                                       format::Labels(pieces_.at(index), directory_.members));
+}
+
+format::Bytes Archive::ReadPlainBlock(std::uint32_t index) const
+{
+    format::Bytes payload;
+    format::BlockHeader header = ReadStoredBlock(index, payload);
+    return codec::Unpack(header, payload.data(), Key(), BlockAd(index, header));
+}
+
+std::uint64_t Archive::PackedBytes() const
+{
+    std::uint64_t total = 0;
+    for (const format::BlockEntry& b : directory_.blocks)
+        total += b.payloadSize + format::kBlockHeaderSize;
+    return total;
+}
+
+} // namespace jar32

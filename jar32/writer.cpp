@@ -1,0 +1,405 @@
+#include "jar32/writer.h"
+
+#include <algorithm>
+
+#include "jar32/exitcodes.h"
+
+namespace jar32 {
+
+namespace fs = win32::jarfs;
+
+namespace {
+
+constexpr std::size_t kSinkBuffer = 4u << 20;
+
+std::string FolderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Moves a finished temporary file onto its final name; across file systems by copying it into a
+// temporary file beside the target first, so the target still changes by one rename.
+void MoveInto(const std::string& temp, const std::string& target, std::uint32_t mode)
+{
+    try {
+        fs::Rename(temp, target);
+        return;
+    } catch (const fs::IoError& e) {
+        if (!e.CrossDevice())
+            throw;
+    }
+    std::string beside = fs::TempName(FolderOf(target), LeafOf(target));
+    try {
+        fs::File in = fs::File::OpenRead(temp);
+        fs::File out = fs::File::CreateNew(beside, mode);
+        format::Bytes buffer(kSinkBuffer);
+        for (;;) {
+            CheckSignals();
+            std::size_t got = in.Read(buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            out.Write(buffer.data(), got);
+        }
+        out.Sync();
+        out.Close();
+        fs::Rename(beside, target);
+    } catch (...) {
+        fs::Remove(beside);
+        throw;
+    }
+    fs::Remove(temp);
+}
+
+} // namespace
+
+unsigned WorkerThreads()
+{
+    unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 32u);
+}
+
+ThreadPool::ThreadPool(unsigned threads)
+{
+    for (unsigned i = 0; i < std::max(threads, 1u); ++i)
+        workers_.emplace_back([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                    if (queue_.empty())
+                        return;
+                    job = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                job(); // a packaged task: its exception goes to its future
+            }
+        });
+}
+
+ThreadPool::~ThreadPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+Sink::Sink(std::string buildFolder, std::string baseName, std::uint64_t volumeSize,
+           std::array<std::uint8_t, format::kIdSize> id, std::uint32_t mode)
+    : folder_(std::move(buildFolder)), base_(std::move(baseName)), volumeSize_(volumeSize), id_(id),
+      mode_(mode)
+{
+    buffer_.reserve(kSinkBuffer);
+    StartPart();
+}
+
+Sink::~Sink()
+{
+    if (committed_)
+        return;
+    for (Part& part : parts_) {
+        part.file = fs::File();
+        fs::Remove(part.temp);
+    }
+}
+
+std::uint64_t Sink::Capacity() const
+{
+    return volumeSize_ == 0 ? UINT64_MAX : volumeSize_;
+}
+
+void Sink::StartPart()
+{
+    if (parts_.size() > 1) {
+        Part& previous = parts_.back();
+        previous.file.Sync();
+        previous.file.Close();
+    }
+    Part part;
+    part.temp = fs::TempName(folder_, base_);
+    part.file = fs::File::CreateNew(part.temp, mode_);
+    parts_.push_back(std::move(part));
+    if (parts_.size() > 1) {
+        format::VolumeHeader vh;
+        vh.number = static_cast<std::uint32_t>(parts_.size());
+        vh.id = id_;
+        format::Bytes bytes = format::EncodeVolumeHeader(vh);
+        parts_.back().file.Write(bytes.data(), bytes.size());
+        parts_.back().written = bytes.size();
+    }
+}
+
+void Sink::Write(const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    position_ += size;
+    if (buffer_.size() + size > kSinkBuffer)
+        Flush();
+    if (size >= kSinkBuffer) {
+        WriteOut(p, size); // large payloads go straight to the file
+        return;
+    }
+    buffer_.insert(buffer_.end(), p, p + size);
+}
+
+void Sink::WriteOut(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        Part& part = parts_.back();
+        std::uint64_t room = Capacity() - part.written;
+        if (room == 0) {
+            StartPart();
+            continue;
+        }
+        std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, size - done));
+        part.file.Write(data + done, take);
+        part.written += take;
+        done += take;
+    }
+}
+
+void Sink::Flush()
+{
+    WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+std::uint32_t Sink::Finish(const std::function<format::Bytes(std::uint32_t)>& headerFor)
+{
+    Flush();
+    auto count = static_cast<std::uint32_t>(parts_.size());
+    format::Bytes header = headerFor(count);
+    parts_.front().file.WriteAt(header.data(), header.size(), 0);
+    for (Part& part : parts_) {
+        if (part.file.IsOpen()) {
+            part.file.Sync();
+            part.file.Close();
+        }
+    }
+    return count;
+}
+
+void Sink::Commit(const std::string& finalPath, std::uint32_t oldVolumes)
+{
+    for (std::size_t i = parts_.size(); i-- > 0;) {
+        MoveInto(parts_[i].temp, VolumeName(finalPath, static_cast<std::uint32_t>(i + 1)), mode_);
+        parts_[i].temp.clear();
+    }
+    committed_ = true;
+    fs::SyncFolder(FolderOf(finalPath));
+    for (std::uint32_t n = static_cast<std::uint32_t>(parts_.size()) + 1; n <= oldVolumes; ++n)
+        fs::Remove(VolumeName(finalPath, n));
+}
+
+Builder::Builder(Sink& sink, format::Header header, const crypto::Key* key, int zstdLevel, ThreadPool& pool)
+    : blockSize_(zstdLevel >= 9 ? 8u << 20 : 4u << 20), sink_(sink), header_(header), key_(key),
+      level_(zstdLevel), pool_(pool)
+{
+    format::Bytes placeholder = format::EncodeHeader(header_);
+    sink_.Write(placeholder.data(), placeholder.size());
+    current_.reserve(blockSize_);
+}
+
+Builder::~Builder()
+{
+    // Work still in the pool refers to nothing here but its own copies; wait for it anyway, so
+    // nothing outlives the sink it would have been written to.
+    for (Pending& p : pending_)
+        if (p.packed.valid())
+            p.packed.wait();
+}
+
+std::size_t Builder::AddEntry(format::Member member)
+{
+    dir_.members.push_back(std::move(member));
+    return dir_.members.size() - 1;
+}
+
+void Builder::Begin(std::size_t member, std::uint64_t sizeHint)
+{
+    member_ = member;
+    streaming_ = true;
+    started_ = false;
+    memberOffset_ = 0;
+    crc_ = 0;
+    large_ = sizeHint >= blockSize_;
+    if (!current_.empty() && (large_ || current_.size() + sizeHint > blockSize_))
+        Flush();
+}
+
+void Builder::Append(const std::uint8_t* data, std::size_t size)
+{
+    format::Member& m = dir_.members[member_];
+    crc_ = format::Crc32(crc_, data, size);
+    while (size > 0) {
+        if (current_.size() >= blockSize_)
+            Flush();
+        auto at = static_cast<std::uint32_t>(current_.size());
+        auto take = static_cast<std::uint32_t>(std::min<std::size_t>(size, blockSize_ - at));
+        if (!started_) {
+            m.block = submitted_;
+            m.offset = at;
+            started_ = true;
+        }
+        if (!labels_.empty() && shares_.back().first == member_ &&
+            labels_.back().blockOffset + labels_.back().size == at) {
+            labels_.back().size += take;
+            shares_.back().second += take;
+        } else {
+            labels_.push_back(format::PieceLabel{m.name, m.mtimeNs, memberOffset_, at, take});
+            shares_.emplace_back(member_, take);
+        }
+        current_.insert(current_.end(), data, data + take);
+        data += take;
+        size -= take;
+        memberOffset_ += take;
+        dataBytes_ += take;
+    }
+}
+
+void Builder::End()
+{
+    format::Member& m = dir_.members[member_];
+    m.size = memberOffset_;
+    m.crc = crc_;
+    if (m.size == 0) {
+        m.block = format::kNoBlock;
+        m.offset = 0;
+    }
+    streaming_ = false;
+    if (large_)
+        Flush();
+}
+
+void Builder::Flush()
+{
+    if (current_.empty())
+        return;
+    auto plain = std::make_shared<format::Bytes>(std::move(current_));
+    auto labels = std::make_shared<std::vector<format::PieceLabel>>(std::move(labels_));
+    const crypto::Key* key = key_;
+    int level = level_;
+    auto id = header_.id;
+    Pending pending;
+    pending.packed = pool_.Submit([plain, labels, key, level, id] {
+        return codec::Pack(*plain, level, key, [&](const format::BlockHeader& h) {
+            return format::BlockAssociatedData(id, h, *labels);
+        });
+    });
+    pending.shares = std::move(shares_);
+    pending_.push_back(std::move(pending));
+    ++submitted_;
+    current_ = format::Bytes();
+    current_.reserve(blockSize_);
+    labels_.clear();
+    shares_.clear();
+    Drain(pool_.Size() + 2);
+}
+
+void Builder::Drain(std::size_t keep)
+{
+    while (pending_.size() > keep) {
+        CheckSignals();
+        Pending& front = pending_.front();
+        codec::Packed packed = front.packed.get();
+        format::BlockEntry entry;
+        entry.offset = sink_.Position();
+        entry.plainSize = packed.header.plainSize;
+        entry.payloadSize = packed.header.payloadSize;
+        format::Bytes bh = format::EncodeBlockHeader(packed.header);
+        sink_.Write(bh.data(), bh.size());
+        sink_.Write(packed.payload.data(), packed.payload.size());
+        dir_.blocks.push_back(entry);
+        std::uint64_t stored = entry.payloadSize + format::kBlockHeaderSize;
+        for (const auto& [member, bytes] : front.shares)
+            dir_.members[member].packed += entry.plainSize ? stored * bytes / entry.plainSize : 0;
+        pending_.pop_front();
+    }
+}
+
+void Builder::CopyRaw(const Archive& old, std::uint32_t oldBlock, const std::vector<RawPiece>& pieces)
+{
+    Flush();
+    auto payload = std::make_shared<format::Bytes>();
+    format::BlockHeader header = old.ReadStoredBlock(oldBlock, *payload);
+    std::vector<format::PieceLabel> labels;
+    Pending pending;
+    for (const RawPiece& p : pieces) {
+        format::Member& m = dir_.members[p.member];
+        if (p.memberOffset == 0) {
+            m.block = submitted_;
+            m.offset = p.blockOffset;
+        }
+        labels.push_back(format::PieceLabel{m.name, m.mtimeNs, p.memberOffset, p.blockOffset, p.size});
+        pending.shares.emplace_back(p.member, p.size);
+    }
+    if (header.sealed && !key_)
+        throw Failure(InternalError, "a sealed block cannot be copied into an open archive");
+    if (header.sealed || !key_) {
+        std::promise<codec::Packed> ready;
+        ready.set_value(codec::Packed{header, std::move(*payload)});
+        pending.packed = ready.get_future();
+    } else {
+        // An open archive that gets a password: seal its blocks as they are, without repacking.
+        const crypto::Key* key = key_;
+        auto id = header_.id;
+        auto shared = std::make_shared<std::vector<format::PieceLabel>>(std::move(labels));
+        pending.packed = pool_.Submit([payload, header, key, id, shared] {
+            codec::Packed out;
+            out.header = header;
+            out.header.sealed = true;
+            out.payload = crypto::Seal(*key, payload->data(), payload->size(),
+                                       format::BlockAssociatedData(id, out.header, *shared));
+            out.header.payloadSize = static_cast<std::uint32_t>(out.payload.size());
+            return out;
+        });
+    }
+    pending_.push_back(std::move(pending));
+    ++submitted_;
+    Drain(pool_.Size() + 2);
+}
+
+std::uint32_t Builder::Finish()
+{
+    Flush();
+    Drain(0);
+    format::Bytes plain = format::EncodeDirectory(dir_);
+    const crypto::Key* dirKey = header_.Hidden() ? key_ : nullptr;
+    auto id = header_.id;
+    codec::Packed packed = codec::Pack(plain, 3, dirKey, [&](const format::BlockHeader& h) {
+        return format::DirectoryAssociatedData(id, h);
+    });
+    format::Trailer trailer;
+    trailer.directoryOffset = sink_.Position();
+    format::Bytes bh = format::EncodeBlockHeader(packed.header);
+    sink_.Write(bh.data(), bh.size());
+    sink_.Write(packed.payload.data(), packed.payload.size());
+    trailer.directorySize = bh.size() + packed.payload.size();
+    trailer.directoryCrc =
+        format::Crc32(format::Crc32(0, bh.data(), bh.size()), packed.payload.data(), packed.payload.size());
+    format::Bytes tail = format::EncodeTrailer(trailer);
+    sink_.Write(tail.data(), tail.size());
+    format::Header header = header_;
+    return sink_.Finish([header](std::uint32_t volumes) mutable {
+        header.volumes = volumes;
+        return format::EncodeHeader(header);
+    });
+}
+
+} // namespace jar32
