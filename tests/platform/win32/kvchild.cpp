@@ -6,7 +6,7 @@
 //   --stat FILE    copy /proc/self/stat (session, terminal, nice)
 //   --getenv NAME  write the variable's value (or "<unset>") to standard output
 //   --fds FILE     list the open descriptors and what they are, one per line
-// Without --exit it exits with 0.
+// "--" ends the options. Without --exit it exits with 0.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,8 +20,14 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv, argv + argc);
-    for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+    for (std::size_t i = 1; i < args.size(); i += 2) {
         const std::string& option = args[i];
+        if (option == "--")
+            break; // the rest is only there to be seen by --args
+        if (i + 1 >= args.size()) {
+            std::cerr << "kvchild: " << option << " needs a value\n";
+            return 64;
+        }
         const std::string& value = args[i + 1];
         if (option == "--out") {
             std::cout << value << std::flush;
