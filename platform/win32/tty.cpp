@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <system_error>
 
 #include <fcntl.h>
@@ -98,6 +99,17 @@ std::optional<std::string> ConsoleInput::ReadLine(std::size_t maxBytes, bool hid
     return line;
 }
 
+std::optional<std::string> ConsoleInput::ReadSome(std::size_t maxBytes)
+{
+    std::string data(maxBytes == 0 ? 1 : maxBytes, '\0');
+    const ssize_t got = read(fd_, data.data(), data.size());
+    if (got <= 0) {
+        return std::nullopt;
+    }
+    data.resize(static_cast<std::size_t>(got));
+    return data;
+}
+
 InputPipe::InputPipe()
 {
     int ends[2];
@@ -111,9 +123,7 @@ InputPipe::InputPipe()
 InputPipe::~InputPipe()
 {
     CloseWriteEnd();
-    if (read_ >= 0) {
-        close(read_);
-    }
+    CloseReadEnd();
 }
 
 bool InputPipe::Write(std::string_view text)
@@ -134,6 +144,14 @@ bool InputPipe::Write(std::string_view text)
     return true;
 }
 
+void InputPipe::CloseReadEnd()
+{
+    if (read_ >= 0) {
+        close(read_);
+        read_ = -1;
+    }
+}
+
 void InputPipe::CloseWriteEnd()
 {
     if (write_ >= 0) {
@@ -152,6 +170,17 @@ void SetConsoleSignalHandler(void (*handler)(ConsoleSignal))
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+bool GenerateConsoleCtrlEvent(unsigned ctrlEvent, unsigned long processGroupId)
+{
+    if (processGroupId == 0 || processGroupId > static_cast<unsigned long>(INT32_MAX) ||
+        (ctrlEvent != CTRL_C_EVENT && ctrlEvent != CTRL_BREAK_EVENT)) {
+        return false;
+    }
+    const int signal = ctrlEvent == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    const auto id = static_cast<pid_t>(processGroupId);
+    return kill(-id, signal) == 0 || kill(id, signal) == 0;
 }
 
 void ExitAtOnce(int code) noexcept

@@ -28,12 +28,16 @@ public:
     // before returning, also after an interruption.
     std::optional<std::string> ReadLine(std::size_t maxBytes, bool hideEcho);
 
+    // What one read gives: between 1 and maxBytes bytes, as soon as any are there; nullopt at end
+    // of input, on an error or an interruption.
+    std::optional<std::string> ReadSome(std::size_t maxBytes);
+
 private:
     int fd_;
 };
 
-// A pipe that feeds a ConsoleInput: for tests and for giving a child its input. Both ends are
-// owned and closed on destruction.
+// A pipe between a console program and the one that runs it: for tests and for giving a child its
+// input or taking its output. Both ends are owned, close-on-exec, and closed on destruction.
 class InputPipe {
 public:
     InputPipe(); // throws std::system_error when no pipe can be made
@@ -42,8 +46,10 @@ public:
     InputPipe& operator=(const InputPipe&) = delete;
 
     int ReadEnd() const { return read_; }
+    int WriteEnd() const { return write_; }
     bool Write(std::string_view text); // false when the write end is closed or the write fails
     void CloseWriteEnd();              // the reader then sees end of input
+    void CloseReadEnd();
 
 private:
     int read_ = -1;
@@ -57,6 +63,15 @@ enum class ConsoleSignal { Interrupt, Terminate }; // Ctrl-C (SIGINT); SIGTERM o
 // it may only do async-signal-safe work (set an atomic flag, call ExitAtOnce). Blocking reads are
 // not restarted after the signal, so a pending question ends at once.
 void SetConsoleSignalHandler(void (*handler)(ConsoleSignal));
+
+// Console control events for GenerateConsoleCtrlEvent.
+constexpr unsigned CTRL_C_EVENT = 0;     // SIGINT
+constexpr unsigned CTRL_BREAK_EVENT = 1; // SIGTERM: stop and clean up
+
+// Sends the event to the process group processGroupId (a child started in its own session leads
+// one), or to that process when it leads none. 0, which on Windows means every process of this
+// console, is refused: it would signal the caller. False when nothing could be signalled.
+bool GenerateConsoleCtrlEvent(unsigned ctrlEvent, unsigned long processGroupId);
 
 // Leaves the process at once with code, without running destructors or flushing streams, after
 // giving the terminal back its echo if ReadLine had switched it off. Async-signal-safe.
