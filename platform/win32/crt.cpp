@@ -1,10 +1,6 @@
-#include <sys/stat.h>
-// Our crt::stat names its members like the C runtime; glibc makes those names macros.
-#undef st_atime
-#undef st_mtime
-#undef st_ctime
-
 #include "platform/win32/crt.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -120,9 +116,9 @@ int stat(const char* name, struct stat* st)
         mode |= ST_IEXEC;
     st->st_mode = mode;
     st->st_size = S_ISDIR(ls.st_mode) ? 0 : static_cast<std::int64_t>(ls.st_size);
-    st->st_atime = ls.st_atim.tv_sec;
-    st->st_mtime = ls.st_mtim.tv_sec;
-    st->st_ctime = ls.st_ctim.tv_sec;
+    st->st_atime_sec = ls.st_atim.tv_sec;
+    st->st_mtime_sec = ls.st_mtim.tv_sec;
+    st->st_ctime_sec = ls.st_ctim.tv_sec;
     return 0;
 }
 

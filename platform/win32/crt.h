@@ -3,8 +3,8 @@
 // crt::opendir lists a folder the way the Windows C runtime does: it searches the folder's name
 // followed by "\*.*" ("*.*" alone when the name is empty or ends with ':', '\' or '/'), so it fails
 // when that search finds nothing: for a file, a missing or unreadable folder and a drive root
-// without any entry. Other folders always hold "." and "..". Do not include together with
-// <sys/stat.h>, whose st_mtime macros clash with the members below.
+// without any entry. Other folders always hold "." and "..". The time members of crt::stat end in
+// "_sec": glibc makes st_atime, st_mtime and st_ctime macros.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +41,11 @@ constexpr unsigned ST_IWRITE = 0x0080;
 constexpr unsigned ST_IEXEC = 0x0040;
 
 struct stat {
-    unsigned st_mode;      // ST_IF* | ST_IREAD | ST_IWRITE (owner may write) | ST_IEXEC
-    std::int64_t st_size;  // bytes; 0 for a folder
-    std::int64_t st_atime; // seconds since 1970, UTC
-    std::int64_t st_mtime;
-    std::int64_t st_ctime;
+    unsigned st_mode;          // ST_IF* | ST_IREAD | ST_IWRITE (owner may write) | ST_IEXEC
+    std::int64_t st_size;      // bytes; 0 for a folder
+    std::int64_t st_atime_sec; // seconds since 1970, UTC
+    std::int64_t st_mtime_sec;
+    std::int64_t st_ctime_sec;
 };
 // 0, or -1 with errno (ENOENT also for a name that does not map).
 int stat(const char* name, struct stat* st);
