@@ -39,10 +39,14 @@ int List(const Options& options, Console& console)
     Banner(out);
     if (header.Hidden() && !password) {
         out += "PROTECTED, HIDDEN\n";
+        out += "The contents are hidden: give the password to see them\n";
         console.Out(out);
         return Success;
     }
-    archive->Unlock(password);
+    // The directory of an archive that is protected but not hidden is open; a password given
+    // anyway is still proved, so a wrong one is reported here rather than at the next extract.
+    if (password)
+        archive->Unlock(password);
     if (header.Hidden())
         out += "PROTECTED, HIDDEN\n";
     else if (header.Protected())

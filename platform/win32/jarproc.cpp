@@ -1,0 +1,102 @@
+#include "platform/win32/jarproc.h"
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace win32::jarproc {
+
+namespace {
+
+Ended Decode(int status)
+{
+    Ended e;
+    if (WIFEXITED(status)) {
+        e.exited = true;
+        e.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        e.signalled = true;
+        e.signal = WTERMSIG(status);
+    }
+    return e;
+}
+
+} // namespace
+
+Child::Child(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        throw std::invalid_argument("no program");
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    pid_ = pid;
+}
+
+Child::~Child()
+{
+    if (pid_ > 0 && !reaped_) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool Child::Running()
+{
+    if (reaped_)
+        return false;
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        reaped_ = true;
+        ended_ = Decode(status);
+        return false;
+    }
+    return true;
+}
+
+void Child::Kill()
+{
+    if (!reaped_)
+        ::kill(pid_, SIGKILL);
+}
+
+void Child::Interrupt()
+{
+    if (!reaped_)
+        ::kill(pid_, SIGINT);
+}
+
+Ended Child::Wait()
+{
+    if (!reaped_) {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR)
+                throw std::runtime_error("lost the child");
+        }
+        reaped_ = true;
+        ended_ = Decode(status);
+    }
+    return ended_;
+}
+
+} // namespace win32::jarproc
