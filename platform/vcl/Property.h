@@ -109,6 +109,27 @@ private:
     Owner* owner_;
     int index_;
 };
+
+// The same for a value that is not a class (a flag, a number, a pointer): converts to the value
+// and writes back when assigned to.
+template <class Owner, class V, auto SetFn> class IndexedScalarRef {
+public:
+    IndexedScalarRef(Owner* owner, int index, V value) : value_(value), owner_(owner), index_(index) {}
+    IndexedScalarRef(const IndexedScalarRef&) = default;
+    operator V() const { return value_; }
+    IndexedScalarRef& operator=(V value)
+    {
+        (owner_->*SetFn)(index_, value);
+        value_ = value;
+        return *this;
+    }
+    IndexedScalarRef& operator=(const IndexedScalarRef& other) { return *this = other.value_; }
+
+private:
+    V value_;
+    Owner* owner_;
+    int index_;
+};
 } // namespace vcl_detail
 
 // An indexed property: `Components[i]`, `Strings[i]`. The getter takes the index; the optional
@@ -128,6 +149,11 @@ public:
     Value operator[](int index) const requires(!writable) { return (owner_->*GetFn)(index); }
     vcl_detail::IndexedRef<Owner, Value, SetFn> operator[](int index) const
         requires(writable&& std::is_class_v<Value>)
+    {
+        return {owner_, index, (owner_->*GetFn)(index)};
+    }
+    vcl_detail::IndexedScalarRef<Owner, Value, SetFn> operator[](int index) const
+        requires(writable && !std::is_class_v<Value>)
     {
         return {owner_, index, (owner_->*GetFn)(index)};
     }

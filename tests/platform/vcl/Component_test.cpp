@@ -184,8 +184,14 @@ class Holder : public TObject {
     AnsiString GetCaption() const { return caption_; }
     void SetCaption(const AnsiString& s) { caption_ = s; }
 
+    bool GetFlag(int i) const { return flags_.at(i); }
+    void SetFlag(int i, const bool& v) { flags_.at(i) = v; }
+    int GetSquare(int i) const { return i * i; }
+
 public:
     Property<&Holder::GetValue, &Holder::SetValue> Value{this};
+    IndexedProperty<&Holder::GetFlag, &Holder::SetFlag> Flags{this};
+    IndexedProperty<&Holder::GetSquare> Squares{this};
     Property<&Holder::GetCaption, &Holder::SetCaption> Caption{this};
     Property<&Holder::GetValue> ReadOnly{this};
     int sets = 0;
@@ -193,6 +199,7 @@ public:
 private:
     int value_ = 0;
     AnsiString caption_;
+    std::vector<bool> flags_ = std::vector<bool>(3);
 };
 
 TEST(Properties, ReadAndWriteThroughTheOwner)
@@ -214,6 +221,20 @@ TEST(Properties, ReadAndWriteThroughTheOwner)
     other.Caption = h.Caption; // copies the value
     EXPECT_EQ(other.Caption, "Kavrum 1.23");
     static_assert(!std::is_assignable_v<decltype(h.ReadOnly)&, int>);
+}
+
+TEST(Properties, IndexedValuesThatAreNotClasses)
+{
+    Holder h;
+    EXPECT_FALSE(h.Flags[1]);
+    h.Flags[1] = true;
+    EXPECT_TRUE(h.Flags[1]);
+    EXPECT_FALSE(h.Flags[0]);
+    h.Flags[0] = h.Flags[1];
+    EXPECT_TRUE(h.Flags[0]);
+    EXPECT_THROW(h.Flags[3] = true, std::out_of_range) << "range checks are the owner's";
+    EXPECT_EQ(h.Squares[7], 49);
+    static_assert(!std::is_assignable_v<decltype(h.Squares[0]), int>);
 }
 
 } // namespace
