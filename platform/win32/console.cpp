@@ -271,23 +271,30 @@ std::optional<Spawned> StartInNewConsole(const std::string& terminal, const std:
         return std::nullopt;
     }
 
-    // The terminal's end wakes the wait below through this pipe.
-    int wakeFds[2];
-    if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = ERROR_NOT_ENOUGH_MEMORY;
-        return std::nullopt;
+    // The terminal's end wakes the wait below through this pipe. The hook may run long after this
+    // call has returned, so it keeps both ends: a write to a pipe without reader would raise SIGPIPE.
+    struct WakePipe {
+        UniqueFd read, write;
+    };
+    auto wake = std::make_shared<WakePipe>();
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return std::nullopt;
+        }
+        wake->read.Reset(fds[0]);
+        wake->write.Reset(fds[1]);
     }
-    UniqueFd wakeRead(wakeFds[0]);
-    auto wakeWrite = std::make_shared<UniqueFd>(wakeFds[1]);
 
     SpawnRequest launch;
     launch.program = terminal;
     launch.argv = {terminal, "-T", title, "-e", InterpreterPath(), "--console", folder.path};
     launch.newSession = true; // the window lives apart from whatever terminal started Kavrum
     DWORD launchError = ERROR_SUCCESS;
-    std::optional<Spawned> launched = Spawn(launch, launchError, [wakeWrite] {
+    std::optional<Spawned> launched = Spawn(launch, launchError, [wake] {
         char byte = 1;
-        (void)!::write(wakeWrite->Get(), &byte, 1);
+        (void)!::write(wake->write.Get(), &byte, 1);
     });
     if (!launched) {
         terminalUnusable = true;
@@ -304,7 +311,7 @@ std::optional<Spawned> StartInNewConsole(const std::string& terminal, const std:
                                                                           std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd fds[2] = {{fifo.Get(), POLLIN, 0}, {terminalEnded ? -1 : wakeRead.Get(), POLLIN, 0}};
+        pollfd fds[2] = {{fifo.Get(), POLLIN, 0}, {terminalEnded ? -1 : wake->read.Get(), POLLIN, 0}};
         int rc = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 60000)));
         if (rc < 0 && errno != EINTR)
             break;
@@ -406,9 +413,9 @@ void WaitForEnter()
 
 int Refuse(int fifo, DWORD error, const std::string& what)
 {
+    WriteAll(2, "kvcmd: " + what + "\n"); // shown before the caller hears of the failure
     if (fifo >= 0)
         WriteAll(fifo, "F " + std::to_string(error) + "\n");
-    WriteAll(2, "kvcmd: " + what + "\n");
     WaitForEnter();
     return 2;
 }
