@@ -383,6 +383,48 @@ TEST_F(Files, LargeFileSizes)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The handle table
+
+struct Probe : win32::KernelObject {
+    Probe(int* destroyed, DWORD closeResult) : destroyed(destroyed), closeResult(closeResult) {}
+    ~Probe() override { ++*destroyed; }
+    DWORD Close() override { return closeResult; }
+    int* destroyed;
+    DWORD closeResult;
+};
+
+TEST(Handles, CloseDestroysTheObjectAndReportsItsClose)
+{
+    int destroyed = 0;
+    HANDLE ok = win32::NewHandle(std::make_unique<Probe>(&destroyed, ERROR_SUCCESS));
+    HANDLE bad = win32::NewHandle(std::make_unique<Probe>(&destroyed, ERROR_DISK_FULL));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(ok, INVALID_HANDLE_VALUE);
+    EXPECT_NE(ok, bad);
+    EXPECT_NE(win32::FromHandleAs<Probe>(ok), nullptr);
+    EXPECT_EQ(win32::FromHandleAs<win32::FileObject>(ok), nullptr); // another kind of object
+    EXPECT_EQ(win32::FileDescriptor(ok), -1);
+    EXPECT_FALSE(win32::IsInheritable(ok));
+
+    EXPECT_TRUE(CloseHandle(ok));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(win32::FromHandle(ok), nullptr);
+    EXPECT_FALSE(CloseHandle(bad));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(win32::NewHandle(nullptr), nullptr);
+}
+
+TEST(Handles, BorrowedDescriptorsStayOpen)
+{
+    HANDLE h = win32::NewHandle(std::make_unique<win32::FileObject>(1, true, false)); // standard output
+    EXPECT_EQ(win32::FileDescriptor(h), 1);
+    EXPECT_TRUE(win32::IsInheritable(h));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_NE(OpenFlags(1), -1); // still open
+}
+
+// ---------------------------------------------------------------------------------------------
 // DeleteFileA, GetFileAttributesA
 
 TEST_F(Files, DeleteFile)
