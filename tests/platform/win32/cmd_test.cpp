@@ -273,6 +273,20 @@ TEST_F(ConsoleTest, ATerminalThatReturnsAtOnceIsNotWhatIsWaitedFor)
     EXPECT_TRUE(fs::exists(marker)) << "the wait lasted until the command ended";
 }
 
+TEST_F(ConsoleTest, AWindowClosedWhileTheCommandRunsEndsTheWait)
+{
+    // The terminal goes away (SIGHUP to what it runs) once the command has started; the command
+    // itself is ended by the script too, so nothing is left behind.
+    fs::path stat = root / "stat.txt";
+    Terminal("\"$@\" </dev/null & k=$!; while [ ! -s " + Arg(stat) +
+             " ]; do sleep 0.01; done; read pid rest < " + Arg(stat) +
+             "; kill -HUP $k; kill -TERM $pid; wait; exit 0");
+    STARTUPINFOA si = Titled("Kavrum - Jar32");
+    RunResult r = Run(Child() + " --stat " + Arg(stat) + " --sleep 60000", CREATE_NEW_CONSOLE, nullptr, &si);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, EXIT_CODE_TERMINATED);
+}
+
 TEST_F(ConsoleTest, ABatchFileRunsInTheWindowToo)
 {
     fs::path bat = Batch("job.bat", "@echo off\r\n" + Child() + " --exit 3\r\n");
