@@ -203,7 +203,6 @@ Bytes EncodeVolumeHeader(const VolumeHeader& v)
     w.Raw(kSignature.data(), kSignature.size());
     w.U32(v.number);
     w.Raw(v.id.data(), v.id.size());
-    w.U32(0);
     AppendCrc(out);
     return out;
 }

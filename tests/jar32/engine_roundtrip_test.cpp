@@ -1,0 +1,442 @@
+// Adding and extracting: trees come back byte for byte with their times; names as the listing
+// gives them; the add rules (-f, -u, -n, -q, -x, -jf, -r); moves; deletes; volumes.
+#include <map>
+#include <set>
+
+#include <cstring>
+
+#include "engine_fixture.h"
+#include "jar32/crypto.h"
+#include "listing_parser.h"
+
+namespace jar32test {
+namespace {
+
+using jar32::Command;
+
+std::string Noise(std::size_t n, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t v = random();
+        std::memcpy(&s[i], &v, std::min<std::size_t>(8, n - i));
+    }
+    return s;
+}
+
+struct Node {
+    bool folder;
+    std::string data;
+    stdfs::file_time_type time;
+};
+
+std::map<std::string, Node> Snapshot(const stdfs::path& top)
+{
+    std::map<std::string, Node> nodes;
+    for (const auto& e : stdfs::recursive_directory_iterator(top)) {
+        std::string rel = stdfs::relative(e.path(), top).string();
+        std::string data;
+        if (e.is_regular_file()) {
+            std::ifstream f(e.path(), std::ios::binary);
+            data.assign(std::istreambuf_iterator<char>(f), {});
+        }
+        nodes[rel] = Node{e.is_directory(), data, stdfs::last_write_time(e.path())};
+    }
+    return nodes;
+}
+
+class RoundTrip : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        jar32::crypto::SetKdfLimitsForTesting(1, 8 * 1024);
+        archive = root / "t.j";
+    }
+    Result Do(Command c, std::vector<std::string> names, void (*tweak)(jar32::Options&) = nullptr)
+    {
+        auto o = Opts(c, archive, std::move(names));
+        if (c == Command::Extract || c == Command::ExtractFlat)
+            o.outputDir = Win(root / "out");
+        if (tweak)
+            tweak(o);
+        return Run(o);
+    }
+    std::vector<std::string> Members()
+    {
+        Result r = Run(Opts(Command::List, archive));
+        EXPECT_EQ(r.code, 0) << r.err;
+        Parsed p = ParseListing(Lines(r.out));
+        EXPECT_TRUE(p.ok) << p.error;
+        std::vector<std::string> names;
+        for (const Row& row : p.rows)
+            names.push_back(row.folder == "\\" ? row.name : row.folder + row.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    stdfs::path archive;
+};
+
+TEST_F(RoundTrip, TreeComesBackByteForByteWithTimes)
+{
+    Write("tree/empty.txt", "");
+    stdfs::create_directories("tree/empty folder/inner empty");
+    Write("tree/with blanks/a b  c.txt", "blanks");
+    Write("tree/Grüße/日本語.txt", "non-ASCII");
+    Write("tree/odd/a:b*c?d\"e<f>g|h\\i.txt", "escaped");
+    Write("tree/big/noise.bin", Noise(9u << 20, 1)); // spans blocks
+    Write("tree/big/text.txt", std::string(5u << 20, 't'));
+    for (int i = 0; i < 300; ++i)
+        Write("tree/many/f" + std::to_string(i) + ".txt", "file " + std::to_string(i) + std::string(i, 'x'));
+    // Times with nanoseconds, in the past, on files and folders.
+    auto t0 =
+        stdfs::file_time_type::clock::now() - std::chrono::hours(50) + std::chrono::nanoseconds(123456789);
+    for (const auto& e : stdfs::recursive_directory_iterator("tree"))
+        stdfs::last_write_time(e.path(), t0 + std::chrono::seconds(e.path().string().size()));
+    stdfs::last_write_time("tree", t0);
+    auto before = Snapshot("tree");
+
+    Result add = Do(Command::Add, {"tree\\*"}, [](jar32::Options& o) { o.recurse = true; });
+    ASSERT_EQ(add.code, 0) << add.err;
+    Result x = Do(Command::Extract, {"*"});
+    ASSERT_EQ(x.code, 0) << x.err;
+    auto after = Snapshot(root / "out" / "tree");
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [name, node] : before) {
+        ASSERT_TRUE(after.count(name)) << name;
+        EXPECT_EQ(after[name].folder, node.folder) << name;
+        EXPECT_TRUE(after[name].data == node.data) << name;
+        EXPECT_EQ(after[name].time, node.time) << name;
+    }
+    Result t = Do(Command::Test, {});
+    EXPECT_EQ(t.code, 0) << t.err;
+    EXPECT_NE(t.out.find("No errors detected"), std::string::npos);
+}
+
+TEST_F(RoundTrip, NamesAsTheListingGivesThem)
+{
+    Write("a.txt", "root a");
+    Write("docs/a.txt", "docs a");
+    Write("docs/b.md", "docs b");
+    Write("c.md", "root c");
+    ASSERT_EQ(Do(Command::Add, {"a.txt", "c.md", "docs\\*"}).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"a.txt", "c.md", "docs\\a.txt", "docs\\b.md"}));
+
+    struct Case {
+        std::vector<std::string> names;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"\\a.txt"}, {"a.txt"}},
+        {{"docs\\a.txt"}, {"docs/a.txt"}},
+        {{"*.md"}, {"c.md", "docs/b.md"}},
+        {{"\\*.md"}, {"c.md"}},
+        {{"docs\\*"}, {"docs/a.txt", "docs/b.md"}},
+        {{"*"}, {"a.txt", "c.md", "docs/a.txt", "docs/b.md"}},
+        {{"\\a.txt", "docs\\b.md"}, {"a.txt", "docs/b.md"}},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove_all(root / "out");
+        Result r = Do(Command::Extract, c.names);
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::set<std::string> got;
+        for (const auto& e : stdfs::recursive_directory_iterator(root / "out"))
+            if (e.is_regular_file())
+                got.insert(stdfs::relative(e.path(), root / "out").string());
+        EXPECT_EQ(got, c.expected) << c.names[0];
+    }
+    EXPECT_EQ(Read(root / "out/docs/b.md"), "docs b");
+
+    // e drops the folders; a name matching nothing is a warning.
+    stdfs::remove_all(root / "out");
+    Result e = Do(Command::ExtractFlat, {"docs\\b.md"});
+    EXPECT_EQ(e.code, 0) << e.err;
+    EXPECT_EQ(Read(root / "out/b.md"), "docs b");
+    Result none = Do(Command::Extract, {"nothing.here"});
+    EXPECT_EQ(none.code, jar32::Warning);
+    EXPECT_NE(none.err.find("nothing.here"), std::string::npos);
+}
+
+TEST_F(RoundTrip, ExtractAsksBeforeOverwriting)
+{
+    Write("a.txt", "archived");
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}).code, 0);
+    Write(root / "out/a.txt", "mine");
+    Result no = Do(Command::Extract, {"*"}, [](jar32::Options& o) { o.assumeYes = false; });
+    EXPECT_EQ(no.code, jar32::Warning);
+    EXPECT_EQ(lastQuestions.size(), 1u);
+    EXPECT_EQ(Read(root / "out/a.txt"), "mine");
+    answers = {true};
+    Result yes = Do(Command::Extract, {"*"}, [](jar32::Options& o) { o.assumeYes = false; });
+    EXPECT_EQ(yes.code, 0) << yes.err;
+    EXPECT_EQ(Read(root / "out/a.txt"), "archived");
+}
+
+TEST_F(RoundTrip, DeleteKeepsTheRestAndEmptiesCleanly)
+{
+    for (int i = 0; i < 20; ++i)
+        Write("f" + std::to_string(i) + ".txt", std::string(1000 + i, char('a' + i)));
+    Write("big.bin", Noise(6u << 20, 2));
+    ASSERT_EQ(Do(Command::Add, {"*"}).code, 0);
+    Result d = Do(Command::Delete, {"\\f3.txt", "f1?.txt"});
+    ASSERT_EQ(d.code, 0) << d.err;
+    auto left = Members();
+    EXPECT_EQ(left.size(), 10u); // f0..f9 and big.bin, without f3
+    EXPECT_EQ(std::count(left.begin(), left.end(), "f3.txt"), 0);
+    EXPECT_EQ(Do(Command::Test, {}).code, 0);
+    Result x = Do(Command::Extract, {"f5.txt", "big.bin"});
+    EXPECT_EQ(x.code, 0) << x.err;
+    EXPECT_EQ(Read(root / "out/f5.txt"), std::string(1005, 'f'));
+    EXPECT_TRUE(Read(root / "out/big.bin") == Noise(6u << 20, 2));
+
+    ASSERT_EQ(Do(Command::Delete, {"*"}).code, 0);
+    Result l = Run(Opts(Command::List, archive));
+    ASSERT_EQ(l.code, 0) << l.err;
+    EXPECT_TRUE(ParseListing(Lines(l.out)).empty);
+    EXPECT_EQ(Do(Command::Test, {}).code, 0);
+    Result again = Do(Command::Add, {"f0.txt"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(Members(), std::vector<std::string>{"f0.txt"});
+}
+
+TEST_F(RoundTrip, FreshenAndUpdateRules)
+{
+    Write("old.txt", "old");
+    Write("same.txt", "same");
+    SetTime("old.txt", 1000);
+    SetTime("same.txt", 1000);
+    ASSERT_EQ(Do(Command::Add, {"old.txt", "same.txt"}).code, 0);
+    Write("old.txt", "newer");
+    SetTime("old.txt", 10);
+    Write("same.txt", "older but different");
+    SetTime("same.txt", 5000);
+    Write("new.txt", "new");
+
+    // f: only what is in the archive, only when the file is newer (default, -f1).
+    ASSERT_EQ(Do(Command::Freshen, {"*.txt"}).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"old.txt", "same.txt"}));
+    Do(Command::Extract, {"*"});
+    EXPECT_EQ(Read(root / "out/old.txt"), "newer");
+    EXPECT_EQ(Read(root / "out/same.txt"), "same");
+    // -f2: any difference.
+    ASSERT_EQ(
+        Do(Command::Freshen, {"*.txt"}, [](jar32::Options& o) { o.freshen = jar32::ReplaceRule::Different; })
+            .code,
+        0);
+    stdfs::remove_all(root / "out");
+    Do(Command::Extract, {"*"});
+    EXPECT_EQ(Read(root / "out/same.txt"), "older but different");
+    // u adds new files; -n adds only new ones and replaces nothing.
+    Write("old.txt", "newest");
+    Write("another.txt", "another");
+    ASSERT_EQ(Do(Command::Update, {"new.txt"}).code, 0);
+    ASSERT_EQ(Do(Command::Update, {"*.txt"}, [](jar32::Options& o) { o.onlyNew = true; }).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"another.txt", "new.txt", "old.txt", "same.txt"}));
+    stdfs::remove_all(root / "out");
+    Do(Command::Extract, {"old.txt"});
+    EXPECT_EQ(Read(root / "out/old.txt"), "newer");
+}
+
+TEST_F(RoundTrip, QueryEachFileAsksAndHonoursNo)
+{
+    Write("a.txt", "a");
+    Write("b.txt", "b");
+    answers = {true, false};
+    Result r = Do(Command::Add, {"a.txt", "b.txt"}, [](jar32::Options& o) {
+        o.assumeYes = false;
+        o.queryEach = true;
+    });
+    EXPECT_EQ(r.code, jar32::Warning);
+    EXPECT_EQ(lastQuestions.size(), 2u);
+    EXPECT_EQ(Members(), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(RoundTrip, MoveRemovesSourcesOnlyAfterwards)
+{
+    Write("mv/a.txt", "a");
+    Write("mv/sub/b.txt", "b");
+    Result r = Do(Command::Move, {"mv\\*"}, [](jar32::Options& o) { o.recurse = true; });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(stdfs::exists("mv"));
+    EXPECT_EQ(Members(), (std::vector<std::string>{"mv\\a.txt", "mv\\sub\\b.txt"}));
+    // A failed move (the archive is locked) removes nothing.
+    Write("keep.txt", "k");
+    ASSERT_EQ(Do(Command::Add, {"keep.txt"}, [](jar32::Options& o) { o.lockArchive = true; }).code, 0);
+    Write("mv2.txt", "m");
+    EXPECT_EQ(Do(Command::Move, {"mv2.txt"}).code, jar32::FatalError);
+    EXPECT_TRUE(stdfs::exists("mv2.txt"));
+}
+
+TEST_F(RoundTrip, ExcludesFullPathsAndWorkFolder)
+{
+    Write("p/a.txt", "a");
+    Write("p/a.bak", "bak");
+    Write("p/q/c.bak", "bak");
+    Write("p/q/d.txt", "d");
+    Result r = Do(Command::Add, {"p\\*"}, [](jar32::Options& o) {
+        o.recurse = true;
+        o.excludes = {"*.bak"};
+    });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Members(), (std::vector<std::string>{"p\\a.txt", "p\\q\\d.txt"}));
+
+    stdfs::remove(archive);
+    std::string full = Win(root / "src/p/a.txt");
+    stdfs::create_directories(root / "work");
+    Result jf = Do(Command::Add, {full}, [](jar32::Options& o) { o.fullPaths = true; });
+    ASSERT_EQ(jf.code, 0) << jf.err;
+    std::string expected = full.substr(3); // without "Z:\"
+    EXPECT_EQ(Members(), std::vector<std::string>{expected});
+
+    // Without -jf a full name keeps only its last part; -w builds elsewhere.
+    stdfs::remove(archive);
+    std::string work = Win(root / "work");
+    auto withWork = Opts(Command::Add, archive, {Win(root / "src/p") + "\\*"});
+    withWork.workDir = work;
+    ASSERT_EQ(Run(withWork).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"p\\a.bak", "p\\a.txt"}));
+    EXPECT_TRUE(stdfs::is_empty(root / "work"));
+}
+
+TEST_F(RoundTrip, VolumesSplitAndReadBack)
+{
+    Write("v/noise.bin", Noise(1200 * 1024, 3));
+    Write("v/small.txt", "small");
+    Result add = Do(Command::Add, {"v\\*"}, [](jar32::Options& o) { o.volumeKiB = 360; });
+    ASSERT_EQ(add.code, 0) << add.err;
+    EXPECT_TRUE(stdfs::exists(root / "t.j01"));
+    EXPECT_TRUE(stdfs::exists(root / "t.j03"));
+    EXPECT_FALSE(stdfs::exists(root / "t.j04"));
+    for (const char* v : {"t.j", "t.j01", "t.j02"})
+        EXPECT_LE(stdfs::file_size(root / v), 360u * 1024) << v;
+    EXPECT_EQ(Members(), (std::vector<std::string>{"v\\noise.bin", "v\\small.txt"}));
+    EXPECT_EQ(Do(Command::Test, {}).code, 0);
+    ASSERT_EQ(Do(Command::Extract, {"*"}).code, 0);
+    EXPECT_TRUE(Read(root / "out/v/noise.bin") == Noise(1200 * 1024, 3));
+    // Deleting the big member shrinks it to one file; the old volumes go.
+    Result d = Do(Command::Delete, {"v\\noise.bin"});
+    ASSERT_EQ(d.code, 0) << d.err;
+    EXPECT_FALSE(stdfs::exists(root / "t.j01"));
+    EXPECT_EQ(Members(), std::vector<std::string>{"v\\small.txt"});
+    // A missing volume is a clear error.
+    ASSERT_EQ(Do(Command::Add, {"v\\noise.bin"}, [](jar32::Options& o) { o.volumeKiB = 360; }).code, 0);
+    stdfs::remove(root / "t.j02");
+    EXPECT_EQ(Do(Command::Test, {}).code, jar32::CannotOpen);
+}
+
+TEST_F(RoundTrip, ArchiveTimeStamps)
+{
+    Write("a.txt", "a");
+    SetTime("a.txt", 7200);
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}, [](jar32::Options& o) { o.stamp = 1; }).code, 0);
+    EXPECT_EQ(stdfs::last_write_time(archive), stdfs::last_write_time("a.txt"));
+    SetTime(archive, 99999);
+    auto original = stdfs::last_write_time(archive);
+    Write("b.txt", "b");
+    ASSERT_EQ(Do(Command::Add, {"b.txt"}, [](jar32::Options& o) { o.stamp = 2; }).code, 0);
+    EXPECT_EQ(stdfs::last_write_time(archive), original);
+}
+
+TEST_F(RoundTrip, ArchiveThatCannotBeUsed)
+{
+    Write("a.txt", "a");
+    for (Command c : {Command::List, Command::Extract, Command::Test, Command::Delete, Command::Freshen})
+        EXPECT_EQ(Run(Opts(c, root / "missing.j", {"*"})).code, jar32::CannotOpen) << char(c);
+    stdfs::create_directories(root / "folder.j");
+    EXPECT_EQ(Run(Opts(Command::List, root / "folder.j")).code, jar32::CannotOpen);
+    EXPECT_EQ(Run(Opts(Command::Add, root / "folder.j", {"a.txt"})).code, jar32::CannotOpen);
+    Write(root / "text.j", "this is not an archive at all, just text");
+    EXPECT_EQ(Run(Opts(Command::List, root / "text.j")).code, jar32::NotJarArchive);
+    EXPECT_EQ(Run(Opts(Command::Add, root / "text.j", {"a.txt"})).code, jar32::NotJarArchive);
+    EXPECT_EQ(Read(root / "text.j"), "this is not an archive at all, just text");
+    // a, u and m create the archive.
+    for (Command c : {Command::Add, Command::Update, Command::Move}) {
+        Write("a.txt", "a");
+        stdfs::path made = root / (std::string("made-") + char(c) + ".j");
+        EXPECT_EQ(Run(Opts(c, made, {"a.txt"})).code, 0);
+        EXPECT_TRUE(stdfs::exists(made));
+    }
+    // An empty list file means nothing, never everything.
+    auto empty = Opts(Command::Delete, root / "made-a.j");
+    empty.listFileGiven = true;
+    EXPECT_EQ(Run(empty).code, jar32::BadParameters);
+    // A missing file to add.
+    Result r = Run(Opts(Command::Add, root / "made-a.j", {"no-such-file"}));
+    EXPECT_EQ(r.code, jar32::FatalError);
+    EXPECT_NE(r.err.find("no-such-file"), std::string::npos);
+}
+
+TEST_F(RoundTrip, LockedArchiveRefusesChanges)
+{
+    Write("a.txt", "a");
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}, [](jar32::Options& o) { o.lockArchive = true; }).code, 0);
+    std::string before = Read(archive);
+    Write("b.txt", "b");
+    for (Command c : {Command::Add, Command::Delete, Command::Update, Command::Freshen}) {
+        Result r = Do(c, {c == Command::Delete ? "a.txt" : "b.txt"});
+        EXPECT_EQ(r.code, jar32::FatalError) << char(c);
+        EXPECT_NE(r.err.find("locked"), std::string::npos);
+    }
+    EXPECT_TRUE(Read(archive) == before);
+    EXPECT_EQ(Do(Command::Extract, {"*"}).code, 0);
+}
+
+TEST_F(RoundTrip, PasswordsSealMembers)
+{
+    Write("secret.txt", "the secret text");
+    auto pw = [](jar32::Options& o) { o.password = "password1"; };
+    ASSERT_EQ(Do(Command::Add, {"secret.txt"}, pw).code, 0);
+    EXPECT_EQ(Read(archive).find("the secret text"), std::string::npos);
+    EXPECT_EQ(Do(Command::Extract, {"*"}).code, jar32::FatalError); // no password
+    Result wrong = Do(Command::Extract, {"*"}, [](jar32::Options& o) { o.password = "password2"; });
+    EXPECT_EQ(wrong.code, jar32::CrcError);
+    EXPECT_FALSE(stdfs::exists(root / "out/secret.txt"));
+    EXPECT_EQ(wrong.err.find("password2"), std::string::npos);
+    Result right = Do(Command::Extract, {"*"}, pw);
+    ASSERT_EQ(right.code, 0) << right.err;
+    EXPECT_EQ(Read(root / "out/secret.txt"), "the secret text");
+    EXPECT_EQ(right.out.find("password1"), std::string::npos);
+    // Changing needs the password too.
+    Write("more.txt", "more");
+    EXPECT_EQ(Do(Command::Add, {"more.txt"}, [](jar32::Options& o) { o.password = "password2"; }).code,
+              jar32::CrcError);
+    EXPECT_EQ(Do(Command::Add, {"more.txt"}).code, jar32::FatalError);
+    EXPECT_EQ(Do(Command::Add, {"more.txt"}, pw).code, 0);
+    EXPECT_EQ(Do(Command::Delete, {"secret.txt"}, pw).code, 0);
+    EXPECT_EQ(Do(Command::Test, {}, pw).code, 0);
+    // -jx needs a password.
+    EXPECT_EQ(Run(Opts(Command::Add, root / "h.j", {"more.txt"})).code, 0);
+    auto hide = Opts(Command::Add, root / "h2.j", {"more.txt"});
+    hide.hideContents = true;
+    EXPECT_EQ(Run(hide).code, jar32::BadParameters);
+}
+
+TEST_F(RoundTrip, PasswordGivenToAnOpenArchiveSealsItAll)
+{
+    Write("a.txt", std::string(100000, 'a'));
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}).code, 0);
+    Write("b.txt", "b");
+    ASSERT_EQ(Do(Command::Add, {"b.txt"},
+                 [](jar32::Options& o) {
+                     o.password = "password1";
+                     o.hideContents = true;
+                 })
+                  .code,
+              0);
+    EXPECT_EQ(Do(Command::Extract, {"*"}).code, jar32::FatalError);
+    ASSERT_EQ(Do(Command::Extract, {"*"}, [](jar32::Options& o) { o.password = "password1"; }).code, 0);
+    EXPECT_EQ(Read(root / "out/a.txt"), std::string(100000, 'a'));
+}
+
+TEST_F(RoundTrip, ArchiveItselfIsNotAdded)
+{
+    Write("a.txt", "a");
+    archive = root / "src/self.j";
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}).code, 0);
+    ASSERT_EQ(Do(Command::Add, {"*"}).code, 0);
+    EXPECT_EQ(Members(), std::vector<std::string>{"a.txt"});
+}
+
+} // namespace
+} // namespace jar32test
