@@ -75,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                          ::testing::Values(SignalCase{SIGINT, EXIT_CODE_INTERRUPTED},
                                            SignalCase{SIGTERM, EXIT_CODE_TERMINATED},
                                            SignalCase{SIGABRT, EXIT_CODE_TERMINATED},
-                                           SignalCase{9 /* SIGKILL */, EXIT_CODE_TERMINATED}));
+                                           SignalCase{9 /* SIGKILL */, EXIT_CODE_TERMINATED}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return "signal" + std::to_string(info.param.signal);
+                         });
 
 TEST_F(ProcessTest, ArgumentsArriveAsWindowsTextSplitByTheCRuntimeRules)
 {
@@ -319,7 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       ERROR_BAD_EXE_FORMAT},
                       UnstartableCase{"text.exe", "just some text\n", fs::perms::owner_all,
                                       ERROR_BAD_EXE_FORMAT},
-                      UnstartableCase{"folder.exe", "/", fs::perms::none, ERROR_ACCESS_DENIED}));
+                      UnstartableCase{"folder.exe", "/", fs::perms::none, ERROR_ACCESS_DENIED}),
+    [](const ::testing::TestParamInfo<UnstartableCase>& info) {
+        std::string name = info.param.name;
+        return name.substr(0, name.find('.'));
+    });
 
 TEST_F(ProcessTest, BadCallsAreRefused)
 {
