@@ -5,6 +5,17 @@
 // Each argument reaches the child as Windows text, unchanged: our children map paths themselves.
 // Process and thread handles are kernel objects closed with CloseHandle; closing one never kills
 // the child, and a child whose handles are all closed is still reaped when it ends.
+//
+// What Linux cannot do as Windows did:
+// - A Linux child gets an argument vector, not a command line, so the line is split here by the C
+//   runtime's rules. argv[0] is the program's name as found: for an unquoted name with blanks that
+//   is the whole name, where a Windows child's runtime would have cut it at the first blank.
+// - Only the three standard handles reach a child; no other descriptor does, inheritable or not.
+// - HIGH_PRIORITY_CLASS lowers the nice value by 5 just after the start, where that is permitted.
+// - DETACHED_PROCESS is a new session without a controlling terminal.
+// - CREATE_NEW_CONSOLE opens a terminal window when there is a display and a terminal emulator
+//   (console.h); otherwise, and when standard handles are given, the child shares our terminal.
+// - The child starts with default signal handling and an empty signal mask.
 #pragma once
 
 #include "platform/win32/wintypes.h"

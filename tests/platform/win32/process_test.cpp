@@ -127,6 +127,10 @@ TEST_F(ProcessTest, TheChildRunsInTheMappedWorkingFolder)
     RunResult r = Run(Child() + " --cwd " + Arg(out), 0, Win(work).c_str());
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(ReadText(out), work.string() + "\n");
+    // The temporary folder is named with its trailing backslash.
+    r = Run(Child() + " --cwd " + Arg(out), 0, (Win(work) + "\\").c_str());
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(ReadText(out), work.string() + "\n");
 
     // Without a folder: ours. A relative program is still found from ours, not from the child's.
     fs::current_path(root);
