@@ -5,3 +5,4 @@
 #include "platform/win32/fileapi.h"
 #include "platform/win32/processthreadsapi.h"
 #include "platform/win32/winreg.h"
+#include "platform/win32/winuser.h"
