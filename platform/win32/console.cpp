@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace win32::detail {
 
 namespace {
@@ -260,7 +262,15 @@ std::optional<Spawned> StartInNewConsole(const std::string& terminal, const std:
     }
     {
         UniqueFd out(::open(requestPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out || !WriteAll(out.Get(), Serialize(title, command))) {
+        // The command gets our environment, not the terminal's: a terminal that hands the window
+        // to a server would otherwise give it the server's (another prefix, another PATH).
+        SpawnRequest withEnvironment = command;
+        if (!withEnvironment.environment) {
+            withEnvironment.environment.emplace();
+            for (char** entry = environ; *entry; ++entry)
+                withEnvironment.environment->push_back(*entry);
+        }
+        if (!out || !WriteAll(out.Get(), Serialize(title, withEnvironment))) {
             error = ERROR_WRITE_FAULT;
             return std::nullopt;
         }
@@ -451,6 +461,19 @@ int RunConsoleRequest(const std::string& folder)
                 clean += c;
         }
         WriteAll(1, "\033]0;" + clean + "\007");
+    }
+
+    // The window's own terminal type is the one that fits it.
+    if (command.environment) {
+        for (const char* name : {"TERM", "COLORTERM"}) {
+            std::string prefix = std::string(name) + "=";
+            auto& env = *command.environment;
+            env.erase(std::remove_if(env.begin(), env.end(),
+                                     [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; }),
+                      env.end());
+            if (const char* own = std::getenv(name))
+                env.push_back(prefix + own);
+        }
     }
 
     // Ctrl-C in the window is the command's to handle; this side stays to report its code.

@@ -182,7 +182,7 @@ protected:
     void SetUp() override
     {
         CmdTest::SetUp();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "KAVRUM_TERMINAL", "PATH"}) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "KAVRUM_TERMINAL", "PATH", "TERM"}) {
             const char* value = std::getenv(name);
             saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
         }
@@ -285,6 +285,20 @@ TEST_F(ConsoleTest, AWindowClosedWhileTheCommandRunsEndsTheWait)
     RunResult r = Run(Child() + " --stat " + Arg(stat) + " --sleep 60000", CREATE_NEW_CONSOLE, nullptr, &si);
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exitCode, EXIT_CODE_TERMINATED);
+}
+
+TEST_F(ConsoleTest, TheCommandGetsOurEnvironmentWithTheWindowsTerminalType)
+{
+    // Like a terminal server started elsewhere: its environment lacks ours and has its own TERM.
+    Terminal("unset KVTEST_MARK; TERM=window-term exec \"$@\" </dev/null >" + Arg(root / "term-out.txt"));
+    ::setenv("KVTEST_MARK", "from kavrum", 1);
+    ::setenv("TERM", "kavrum-term", 1);
+    STARTUPINFOA si = Titled("Kavrum - Jar32");
+    RunResult r =
+        Run(Child() + " --getenv KVTEST_MARK --out , --getenv TERM", CREATE_NEW_CONSOLE, nullptr, &si);
+    ::unsetenv("KVTEST_MARK");
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(ReadText(root / "term-out.txt"), "from kavrum,window-term");
 }
 
 TEST_F(ConsoleTest, ABatchFileRunsInTheWindowToo)
