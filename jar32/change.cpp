@@ -217,8 +217,18 @@ private:
                 continue;
             }
             if (kind == fs::Kind::Link) {
-                if (info.kind == fs::Kind::Folder)
-                    continue; // links to folders are not followed: no loops, no surprises
+                // A link to a file adds the file; links to folders are not followed (no loops).
+                if (info.kind == fs::Kind::Folder || info.kind == fs::Kind::Missing) {
+                    if (options_.recurse || info.kind == fs::Kind::Missing)
+                        if (win32::WildcardMatch(pattern, escaped) || info.kind == fs::Kind::Folder) {
+                            console_.Error("Skipping " + stored +
+                                           (info.kind == fs::Kind::Folder
+                                                ? ": a link to a folder is not followed"
+                                                : ": a link to nothing"));
+                            Worse(Warning);
+                        }
+                    continue;
+                }
                 kind = info.kind;
             }
             if (kind == fs::Kind::File) {

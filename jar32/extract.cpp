@@ -80,6 +80,32 @@ std::uint32_t SafeMode(std::uint32_t mode)
     return mode & 0777;
 }
 
+// The folders members go into, opened one part at a time below the destination (never through a
+// link) and kept open while members of the same folder follow one another.
+class FolderChain {
+public:
+    explicit FolderChain(const fs::Folder& root) : root_(root) {}
+    const fs::Folder* Get(const std::vector<std::string>& parts, std::size_t depth)
+    {
+        std::size_t same = 0;
+        while (same < depth && same < names_.size() && names_[same] == parts[same])
+            ++same;
+        names_.resize(same);
+        open_.resize(same);
+        for (std::size_t i = same; i < depth; ++i) {
+            fs::Folder next = (i == 0 ? root_ : open_.back()).Sub(parts[i], true);
+            open_.push_back(std::move(next));
+            names_.push_back(parts[i]);
+        }
+        return depth == 0 ? &root_ : &open_[depth - 1];
+    }
+
+private:
+    const fs::Folder& root_;
+    std::vector<std::string> names_;
+    std::vector<fs::Folder> open_;
+};
+
 } // namespace
 
 int Extract(const Options& options, Console& console)
@@ -154,6 +180,9 @@ int Extract(const Options& options, Console& console)
     std::vector<FolderTime> folderTimes;
     std::size_t done = 0;
     bool all = true;
+    std::optional<FolderChain> folderChain;
+    if (root)
+        folderChain.emplace(*root);
 
     for (std::size_t index : chosen) {
         CheckSignals();
@@ -170,39 +199,38 @@ int Extract(const Options& options, Console& console)
         if (!test)
             console.Out((m.kind == format::Kind::Folder ? "Creating   " : "Extracting ") + m.name + "\n");
         try {
-            std::optional<fs::Folder> holderOwned;
             const fs::Folder* holder = test ? nullptr : &*root;
             std::string leaf = parts.back();
             if (!test && !flat) {
                 std::size_t depth = m.kind == format::Kind::Folder ? parts.size() : parts.size() - 1;
-                for (std::size_t i = 0; i < depth; ++i) {
-                    holderOwned = holder->Sub(parts[i], true);
-                    holder = &*holderOwned;
-                }
+                holder = folderChain->Get(parts, depth);
                 if (m.kind == format::Kind::Folder) {
                     folderTimes.push_back(FolderTime{parts, m.mtimeNs});
                     ++done;
                     continue;
                 }
             }
-            if (!test && holder->Lookup(leaf) != fs::Kind::Missing) {
-                if (holder->Lookup(leaf) == fs::Kind::Folder) {
-                    console.Error("Skipping " + m.name + ": a folder of that name is in the way");
-                    worse(FatalError);
-                    all = false;
-                    continue;
-                }
-                if (!options.assumeYes && !console.Ask("File " + m.name + " exists. Overwrite?")) {
-                    console.Out("Skipped    " + m.name + "\n");
-                    worse(Warning);
-                    all = false;
-                    continue;
-                }
+            fs::Kind present = test ? fs::Kind::Missing : holder->Lookup(leaf);
+            if (present == fs::Kind::Folder) {
+                console.Error("Skipping " + m.name + ": a folder of that name is in the way");
+                worse(FatalError);
+                all = false;
+                continue;
             }
+            if (present != fs::Kind::Missing && !options.assumeYes &&
+                !console.Ask("File " + m.name + " exists. Overwrite?")) {
+                console.Out("Skipped    " + m.name + "\n");
+                worse(Warning);
+                all = false;
+                continue;
+            }
+            // A new file is written in place; one that exists is replaced by a rename, so a link
+            // standing there is replaced, never written through.
             std::string temp;
             fs::File out;
             if (!test)
-                out = holder->CreateTemp(leaf, temp);
+                out = present == fs::Kind::Missing ? holder->CreateNew(leaf) : holder->CreateTemp(leaf, temp);
+            const std::string& written = present == fs::Kind::Missing ? leaf : temp;
             bool keepTemp = false;
             try {
                 std::uint32_t crc = 0;
@@ -231,7 +259,8 @@ int Extract(const Options& options, Console& console)
                     out.SetMode(SafeMode(m.mode));
                     out.SetTime(m.mtimeNs);
                     out.Close();
-                    holder->Replace(temp, leaf);
+                    if (!temp.empty())
+                        holder->Replace(temp, leaf);
                     keepTemp = true;
                 }
                 if (crc == m.crc)
@@ -239,13 +268,13 @@ int Extract(const Options& options, Console& console)
             } catch (...) {
                 if (!test && !keepTemp) {
                     out = fs::File();
-                    holder->Remove(temp);
+                    holder->Remove(written);
                 }
                 throw;
             }
             if (!test && !keepTemp) {
                 out = fs::File();
-                holder->Remove(temp);
+                holder->Remove(written);
             }
         } catch (const crypto::WrongKey&) {
             console.Error(m.name + ": its data fails authentication (changed, or a wrong password)");

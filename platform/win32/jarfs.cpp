@@ -482,6 +482,14 @@ File Folder::CreateTemp(const std::string& base, std::string& tempName, std::uin
     Fail("Cannot create a temporary file in", path_, EEXIST);
 }
 
+File Folder::CreateNew(const std::string& name, std::uint32_t mode) const
+{
+    int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        Fail("Cannot create", path_ + "/" + name);
+    return File(fd, path_ + "/" + name);
+}
+
 void Folder::Replace(const std::string& from, const std::string& to) const
 {
     if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0)

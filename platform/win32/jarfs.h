@@ -111,6 +111,8 @@ public:
     Folder Sub(const std::string& name, bool create) const;
     Kind Lookup(const std::string& name) const; // without following a link
     File CreateTemp(const std::string& base, std::string& tempName, std::uint32_t mode = 0600) const;
+    // Creates a file that must not exist yet (never through a link).
+    File CreateNew(const std::string& name, std::uint32_t mode = 0600) const;
     void Replace(const std::string& from, const std::string& to) const; // rename within
     bool Remove(const std::string& name) const;
     void SetTime(const std::string& name, std::int64_t mtimeNs) const;
