@@ -64,11 +64,9 @@ Probe ProbeFile(const std::string& linuxPath)
 std::vector<std::string> SearchFolders()
 {
     std::vector<std::string> folders;
+    // Not the current folder, which Windows searches second: it is wherever the user last browsed
+    // to, and a program planted there must not run in place of the one meant.
     folders.push_back(ProgramDir());
-    std::error_code ec;
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (!ec)
-        folders.push_back(cwd.string());
     for (const char* windowsFolder : {"C:\\windows\\system32", "C:\\windows"}) {
         if (auto linux = ToLinuxPath(windowsFolder))
             folders.push_back(*linux);

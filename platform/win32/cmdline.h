@@ -37,8 +37,8 @@ struct FoundProgram {
 
 // Finds one program name. A name without an extension is tried as written, then with ".exe". A
 // name with a folder, drive or separator is taken relative to the current folder; a bare name is
-// searched in the program's own folder, the current folder, C:\windows\system32, C:\windows and
-// then $PATH. Folders never match. nullopt with error ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+// searched in the program's own folder, C:\windows\system32, C:\windows and then $PATH, but not in
+// the current folder. Folders never match. nullopt with error ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
 // (the name maps to no Linux path) or ERROR_ACCESS_DENIED (it names a folder).
 std::optional<FoundProgram> FindProgram(std::string_view name, DWORD& error);
 

@@ -131,7 +131,7 @@ TEST_F(CmdTest, LinesRunInTheJobsWorkingFolder)
     fs::path work = root / "work dir";
     fs::create_directories(work);
     fs::copy_file(fs::path(win32::ProgramDir()) / "kvchild", work / "tool.exe");
-    fs::path bat = Batch("job.bat", Child() + " --cwd " + Arg(root / "cwd.txt") + "\r\ntool --exit 8\r\n");
+    fs::path bat = Batch("job.bat", Child() + " --cwd " + Arg(root / "cwd.txt") + "\r\n.\\tool --exit 8\r\n");
     RunResult r = Run(Quote(Win(bat)), 0, Win(work).c_str());
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exitCode, 8u);

@@ -182,10 +182,12 @@ TEST_F(FindProgramTest, RelativeNamesUseTheCurrentFolder)
     auto resolved = win32::ResolveCommandLine("\"my dir\\tool two\" x", error);
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->program.linuxPath, (tree / "my dir" / "tool two.exe").string());
-    // A bare name is searched, the current folder among the places.
-    auto bare = win32::FindProgram("prog", error);
-    ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->linuxPath, (tree / "prog.exe").string());
+    // A bare name is searched, but never in the current folder.
+    EXPECT_FALSE(win32::FindProgram("prog", error));
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    auto explicitlyHere = win32::FindProgram(".\\prog", error);
+    ASSERT_TRUE(explicitlyHere);
+    EXPECT_EQ(explicitlyHere->linuxPath, (tree / "prog.exe").string());
 }
 
 TEST_F(FindProgramTest, BareNamesAreSearchedInSystem32)

@@ -135,10 +135,10 @@ TEST_F(ProcessTest, TheChildRunsInTheMappedWorkingFolder)
     // Without a folder: ours. A relative program is still found from ours, not from the child's.
     fs::current_path(root);
     fs::copy_file(fs::path(win32::ProgramDir()) / "kvchild", root / "local.exe");
-    r = Run("local --cwd " + Arg(out));
+    r = Run(".\\local --cwd " + Arg(out));
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(ReadText(out), root.string() + "\n");
-    r = Run("local --cwd " + Arg(out), 0, Win(work).c_str());
+    r = Run(".\\local --cwd " + Arg(out), 0, Win(work).c_str());
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(ReadText(out), work.string() + "\n");
 }
