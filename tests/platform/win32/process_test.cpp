@@ -407,8 +407,12 @@ TEST_F(ProcessTest, WaitsTimeOutWhileTheChildRunsAndEndWithIt)
 
 TEST_F(ProcessTest, HandlesOfOtherKindsAreNotWaitable)
 {
+    // A process that was never started: the wait fails at once and the code is left as it was.
     EXPECT_EQ(WaitForSingleObject(nullptr, INFINITE), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    DWORD kept = static_cast<DWORD>(-1);
+    EXPECT_FALSE(GetExitCodeProcess(nullptr, &kept));
+    EXPECT_EQ(kept, static_cast<DWORD>(-1));
     HANDLE file = OpenRedirect(root / "f.txt");
     EXPECT_EQ(WaitForSingleObject(file, 0), WAIT_FAILED);
     DWORD code = 0;
