@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "jar32/exitcodes.h"
@@ -79,6 +80,33 @@ std::uint32_t SafeMode(std::uint32_t mode)
 {
     return mode & 0777;
 }
+
+// Writes a member's bytes, leaving holes where whole runs of zeros stand, so sparse files come
+// back sparse.
+class SparseWriter {
+public:
+    explicit SparseWriter(fs::File& file) : file_(file) {}
+    void Write(const std::uint8_t* data, std::size_t size)
+    {
+        while (size > 0) {
+            std::size_t take = std::min<std::size_t>(size, kRun - position_ % kRun);
+            bool zeros = take == kRun && data[0] == 0 && std::memcmp(data, data + 1, take - 1) == 0;
+            if (zeros)
+                file_.Skip(take);
+            else
+                file_.Write(data, take);
+            position_ += take;
+            data += take;
+            size -= take;
+        }
+    }
+    void Finish() { file_.Truncate(position_); }
+
+private:
+    static constexpr std::size_t kRun = 64 * 1024;
+    fs::File& file_;
+    std::uint64_t position_ = 0;
+};
 
 // The folders members go into, opened one part at a time below the destination (never through a
 // link) and kept open while members of the same folder follow one another.
@@ -232,6 +260,7 @@ int Extract(const Options& options, Console& console)
                 out = present == fs::Kind::Missing ? holder->CreateNew(leaf) : holder->CreateTemp(leaf, temp);
             const std::string& written = present == fs::Kind::Missing ? leaf : temp;
             bool keepTemp = false;
+            SparseWriter sparse(out);
             try {
                 std::uint32_t crc = 0;
                 std::uint64_t left = m.size;
@@ -244,7 +273,7 @@ int Extract(const Options& options, Console& console)
                         static_cast<std::size_t>(std::min<std::uint64_t>(left, data->size() - offset));
                     crc = format::Crc32(crc, data->data() + offset, take);
                     if (!test)
-                        out.Write(data->data() + offset, take);
+                        sparse.Write(data->data() + offset, take);
                     left -= take;
                     ++block;
                     offset = 0;
@@ -256,6 +285,7 @@ int Extract(const Options& options, Console& console)
                 } else if (test) {
                     console.Out("Testing    " + m.name + "  OK\n");
                 } else {
+                    sparse.Finish();
                     out.SetMode(SafeMode(m.mode));
                     out.SetTime(m.mtimeNs);
                     out.Close();

@@ -264,6 +264,18 @@ void File::WriteAt(const void* data, std::size_t n, std::uint64_t offset)
     }
 }
 
+void File::Skip(std::uint64_t n)
+{
+    if (::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0)
+        Fail("Cannot write", path_);
+}
+
+void File::Truncate(std::uint64_t size)
+{
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        Fail("Cannot write", path_);
+}
+
 Info File::Stat() const
 {
     struct stat st {};

@@ -66,6 +66,9 @@ public:
     std::size_t ReadAt(void* buffer, std::size_t n, std::uint64_t offset) const;
     void Write(const void* data, std::size_t n);
     void WriteAt(const void* data, std::size_t n, std::uint64_t offset);
+    // Moves on without writing, leaving a hole (reads back as zeros once the size is set).
+    void Skip(std::uint64_t n);
+    void Truncate(std::uint64_t size);
     Info Stat() const;
     void Sync();
     void SetTime(std::int64_t mtimeNs);
