@@ -1,0 +1,492 @@
+// The class library's common controls: the list view (TListView and its items and columns) and
+// the status bar (TStatusBar and its panels).
+//
+// The list view is a model over a compact row store shown by a Qt item view, not one widget per
+// row. Each row is a TListItem holding its caption and sub-items in one byte arena.
+//
+// Display order, sorting and the "complete row" rule:
+//  - Items[i] is the i-th row as the list shows it. Add appends a row at the end.
+//  - While SortType is not stNone the list keeps itself sorted: a row is placed by OnCompare (or,
+//    without a handler, by caption for stText/stBoth and by Data for stData) once it is complete,
+//    that is once its Caption has been set and it holds a sub-item for every column after the
+//    first. Rows that are still being filled stay at the end and are never compared, so a
+//    comparison may read every sub-item of both rows. Placing happens on the next read of the
+//    display order (Items[i], Index, Selected, GetItemAt), at EndUpdate and before the window
+//    repaints; setting the caption of a row (stText, stBoth) or its Data (stData, stBoth)
+//    places it again.
+//  - Setting SortType to a value other than stNone, AlphaSort and CustomSort sort at once.
+//  - Sorting is stable and asks only whether one row belongs after another (OnCompare's result
+//    greater than zero), so rows that compare equal keep their order. An exception raised by
+//    OnCompare abandons that sort: the rows keep the order they had, and the exception reaches the
+//    caller (or, for a sort that runs before a repaint, the application's error box).
+//
+// Selection follows the list view's native rules: a plain click selects only the clicked row, Ctrl
+// toggles it, Shift selects the range from the anchor (Ctrl+Shift adds it), a click on empty space
+// clears the selection; a right click on an unselected row selects only that row, on a selected
+// row it keeps the selection, on empty space it clears it. OnMouseDown runs after the click's
+// selection has been applied, so a handler reads the selection the click made.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/ImgList.h"
+
+class TListItem;
+class TListItems;
+class TListColumn;
+class TListColumns;
+class TCustomListView;
+class TStatusBar;
+class TStatusPanel;
+namespace vcl_qt {
+class ListViewImpl;
+class StatusBarImpl;
+} // namespace vcl_qt
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum TSortType { stNone, stData, stText, stBoth };
+enum TItemState { isNone, isCut, isDropHilited, isFocused, isSelected };
+
+using TLVCompareEvent =
+    std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
+using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
+using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+// CustomSort's comparison: negative, zero or positive, as OnCompare's result.
+using TLVCompare = std::function<int(TListItem* Item1, TListItem* Item2, int Data)>;
+
+// A row's sub-items: the texts shown in the columns after the first.
+class TListItemStrings : public TStrings {
+public:
+    explicit TListItemStrings(TListItem* item) noexcept : item_(item) {}
+    void Insert(int index, const AnsiString& s) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+protected:
+    AnsiString Get(int index) const override;
+    void Put(int index, const AnsiString& s) override;
+    int GetCount() const override;
+
+private:
+    TListItem* item_;
+};
+
+class TListItem : public TObject {
+    AnsiString GetCaption() const;
+    void SetCaption(const AnsiString& v);
+    int GetImageIndex() const noexcept { return imageIndex_; }
+    void SetImageIndex(int v);
+    bool GetSelected() const noexcept { return (flags_ & kSelected) != 0; }
+    void SetSelected(bool v);
+    bool GetFocused() const;
+    void SetFocused(bool v);
+    void* GetData() const noexcept { return data_; }
+    void SetData(void* v);
+    int GetIndex() const;
+
+public:
+    explicit TListItem(TCustomListView* view);
+    ~TListItem() override;
+
+    Property<&TListItem::GetCaption, &TListItem::SetCaption> Caption{this};
+    TListItemStrings* const SubItems = &subItems_;
+    Property<&TListItem::GetImageIndex, &TListItem::SetImageIndex> ImageIndex{this};
+    Property<&TListItem::GetSelected, &TListItem::SetSelected> Selected{this};
+    Property<&TListItem::GetFocused, &TListItem::SetFocused> Focused{this};
+    Property<&TListItem::GetData, &TListItem::SetData> Data{this};
+    // The row's position in display order.
+    Property<&TListItem::GetIndex> Index{this};
+    TListItems* Owner() const noexcept;
+    TCustomListView* ListView() const noexcept { return view_; }
+
+    // Removes the row from its list and deletes it (OnDeletion runs first).
+    void Delete();
+
+    // The layer's view of the row (no AnsiString made): field 0 is the caption, field k the
+    // sub-item k-1; an absent field is empty.
+    std::string_view Field(int field) const noexcept;
+    int FieldCount() const noexcept { return fields_; }
+    // Caption set and a sub-item for every column after the first.
+    bool Complete() const noexcept;
+
+private:
+    friend class TListItemStrings;
+    friend class TListItems;
+    friend class TCustomListView;
+    friend class vcl_qt::ListViewImpl;
+    static constexpr std::uint8_t kSelected = 1;
+    static constexpr std::uint8_t kCaptionSet = 2;
+
+    // Byte offset of field k in text_ (fields are separated by '\0').
+    std::size_t FieldStart(int field) const noexcept;
+    void SetField(int field, std::string_view text);
+    void InsertField(int field, std::string_view text);
+    void RemoveField(int field);
+    void Changed(bool placement);
+
+    TCustomListView* view_;
+    TListItemStrings subItems_{this};
+    std::string text_;
+    void* data_ = nullptr;
+    std::int32_t imageIndex_ = -1;
+    std::uint32_t index_ = 0;
+    std::uint16_t fields_ = 1;
+    std::uint8_t flags_ = 0;
+};
+
+// The rows of a list view, in display order.
+class TListItems : public TObject {
+    int GetCount() const;
+    TListItem* GetItem(int index) const;
+
+public:
+    explicit TListItems(TCustomListView* view) : view_(view) {}
+
+    // Appends a new row (OnInsert runs) and returns it.
+    TListItem* Add();
+    // Inserts a new row before display position index.
+    TListItem* Insert(int index);
+    // Removes every row; OnDeletion runs for each.
+    void Clear();
+    void Delete(int index);
+    // Batches changes: the view is told once, at the last EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+
+    Property<&TListItems::GetCount> Count{this};
+    // Raises EListError "List index out of bounds" outside 0..Count-1.
+    IndexedProperty<&TListItems::GetItem> Item{this};
+    TListItem* operator[](int index) const { return GetItem(index); }
+
+    TCustomListView* Owner() const { return view_; }
+
+private:
+    TCustomListView* view_;
+};
+
+class TListColumn : public TObject {
+    AnsiString GetCaption() const { return caption_; }
+    void SetCaption(const AnsiString& v);
+    int GetWidth() const;
+    void SetWidth(int v);
+    TAlignment GetAlignment() const { return alignment_; }
+    void SetAlignment(TAlignment v);
+    int GetIndex() const { return index_; }
+
+public:
+    TListColumn(TListColumns* owner, int index) : owner_(owner), index_(index) {}
+
+    Property<&TListColumn::GetCaption, &TListColumn::SetCaption> Caption{this};
+    Property<&TListColumn::GetWidth, &TListColumn::SetWidth> Width{this};
+    Property<&TListColumn::GetAlignment, &TListColumn::SetAlignment> Alignment{this};
+    // The column's position in the Columns collection (what it shows), not where the header
+    // shows it after a drag.
+    Property<&TListColumn::GetIndex> Index{this};
+
+private:
+    friend class TListColumns;
+    friend class vcl_qt::ListViewImpl;
+    TListColumns* owner_;
+    int index_;
+    AnsiString caption_;
+    int width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+};
+
+class TListColumns : public TObject {
+    int GetCount() const { return static_cast<int>(columns_.size()); }
+    TListColumn* GetItem(int index) const;
+
+public:
+    explicit TListColumns(TCustomListView* view) : view_(view) {}
+    ~TListColumns() override;
+
+    TListColumn* Add();
+    void Clear();
+    Property<&TListColumns::GetCount> Count{this};
+    // Raises EListError "List index out of bounds" outside 0..Count-1.
+    IndexedProperty<&TListColumns::GetItem> Items{this};
+    TListColumn* operator[](int index) const { return GetItem(index); }
+    TCustomListView* Owner() const { return view_; }
+
+private:
+    friend class TListColumn;
+    TCustomListView* view_;
+    std::vector<std::unique_ptr<TListColumn>> columns_;
+};
+
+class TCustomListView : public TWinControl {
+    // Declared first: Columns and Items refer to them.
+    std::unique_ptr<TListColumns> columns_ = std::make_unique<TListColumns>(this);
+    std::unique_ptr<TListItems> items_ = std::make_unique<TListItems>(this);
+
+    TViewStyle GetViewStyle() const { return viewStyle_; }
+    void SetViewStyle(TViewStyle v);
+    TSortType GetSortType() const { return sortType_; }
+    void SetSortType(TSortType v);
+    bool GetMultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool v);
+    bool GetReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v) { readOnly_ = v; }
+    bool GetRowSelect() const { return rowSelect_; }
+    void SetRowSelect(bool v);
+    bool GetHideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool v);
+    bool GetShowColumnHeaders() const { return showColumnHeaders_; }
+    void SetShowColumnHeaders(bool v);
+    bool GetColumnClick() const { return columnClick_; }
+    void SetColumnClick(bool v) { columnClick_ = v; }
+    int GetAllocBy() const { return allocBy_; }
+    void SetAllocBy(int v);
+    TImageList* GetSmallImages() const { return smallImages_; }
+    void SetSmallImages(TImageList* v);
+    TImageList* GetLargeImages() const { return largeImages_; }
+    void SetLargeImages(TImageList* v);
+    int GetSelCount() const noexcept { return selCount_; }
+    TListItem* GetSelected() const;
+    void SetSelectedItem(TListItem* v);
+    TListItem* GetItemFocused() const noexcept { return focused_; }
+    void SetItemFocused(TListItem* v);
+    bool GetHeaderDragDrop() const { return headerDragDrop_; }
+    void SetHeaderDragDrop(bool v);
+
+protected:
+    void SetVisible(bool v) override;
+
+public:
+    explicit TCustomListView(TComponent* AOwner);
+    ~TCustomListView() override;
+
+    TListColumns* const Columns = columns_.get();
+    TListItems* const Items = items_.get();
+    Property<&TCustomListView::GetViewStyle, &TCustomListView::SetViewStyle> ViewStyle{this};
+    Property<&TCustomListView::GetSortType, &TCustomListView::SetSortType> SortType{this};
+    Property<&TCustomListView::GetMultiSelect, &TCustomListView::SetMultiSelect> MultiSelect{this};
+    // Captions are never edited in place here; the value is kept for the forms that set it.
+    Property<&TCustomListView::GetReadOnly, &TCustomListView::SetReadOnly> ReadOnly{this};
+    Property<&TCustomListView::GetRowSelect, &TCustomListView::SetRowSelect> RowSelect{this};
+    Property<&TCustomListView::GetHideSelection, &TCustomListView::SetHideSelection> HideSelection{this};
+    Property<&TCustomListView::GetShowColumnHeaders, &TCustomListView::SetShowColumnHeaders>
+        ShowColumnHeaders{this};
+    // When false, a header click runs no OnColumnClick.
+    Property<&TCustomListView::GetColumnClick, &TCustomListView::SetColumnClick> ColumnClick{this};
+    // How many rows room is made for at a time (reserved ahead in the row store).
+    Property<&TCustomListView::GetAllocBy, &TCustomListView::SetAllocBy> AllocBy{this};
+    Property<&TCustomListView::GetSmallImages, &TCustomListView::SetSmallImages> SmallImages{this};
+    Property<&TCustomListView::GetLargeImages, &TCustomListView::SetLargeImages> LargeImages{this};
+    Property<&TCustomListView::GetSelCount> SelCount{this};
+    // The first selected row in display order (nullptr when none). Setting it selects only that
+    // row (nullptr clears the selection).
+    Property<&TCustomListView::GetSelected, &TCustomListView::SetSelectedItem> Selected{this};
+    Property<&TCustomListView::GetItemFocused, &TCustomListView::SetItemFocused> ItemFocused{this};
+    // The columns can be reordered by dragging their headers.
+    Property<&TCustomListView::GetHeaderDragDrop, &TCustomListView::SetHeaderDragDrop> HeaderDragDrop{this};
+
+    TLVColumnClickEvent OnColumnClick;
+    TLVCompareEvent OnCompare;
+    TLVDeletedEvent OnDeletion;
+    TLVDeletedEvent OnInsert;
+    TLVSelectItemEvent OnSelectItem;
+
+    // The row at client position (x, y), nullptr when there is none.
+    TListItem* GetItemAt(int X, int Y);
+    // Sorts the rows now, by OnCompare (see the header comment). True unless no rule applies.
+    bool AlphaSort();
+    bool CustomSort(TLVCompare SortProc, int Data);
+    void ClearSelection();
+    void SelectAll();
+    // Scrolls so that the row can be seen.
+    void MakeVisible(TListItem* item);
+    // The rectangle of a row in client coordinates (empty when it is not laid out).
+    TRect ItemRect(TListItem* item);
+
+    // The layer's own: the Qt item view that shows the rows in the current view style.
+    QWidget* ViewWidget() const;
+
+private:
+    friend class TListItem;
+    friend class TListItems;
+    friend class TListItemStrings;
+    friend class TListColumn;
+    friend class TListColumns;
+    friend class vcl_qt::ListViewImpl;
+
+    // Row store operations (display order).
+    TListItem* InsertRow(int index);
+    void DeleteRow(int index);
+    void ClearRows();
+    void RowChanged(TListItem* item, bool placement);
+    void SelectedChanged(TListItem* item, bool selected);
+    void ColumnsChanged();
+    // Puts complete rows that wait for their place into it (the lazy half of keep-sorted).
+    void Place() const;
+    void PlaceNow();
+    // Stable sort of the complete rows by the rule; exceptions propagate, order kept.
+    void SortRows(const TLVCompare& rule, int data, bool onlyTail);
+    TLVCompare DefaultRule() const;
+    void Renumber(std::size_t from);
+    void Touch();
+
+    std::vector<std::unique_ptr<TListItem>> rows_;
+    std::size_t sortedCount_ = 0; // rows_[0, sortedCount_) are placed
+    bool needFullSort_ = false;
+    int updateCount_ = 0;
+    int selCount_ = 0;
+    TListItem* focused_ = nullptr;
+    TViewStyle viewStyle_ = vsIcon;
+    TSortType sortType_ = stNone;
+    bool multiSelect_ = false;
+    bool readOnly_ = false;
+    bool rowSelect_ = false;
+    bool hideSelection_ = true;
+    bool showColumnHeaders_ = true;
+    bool columnClick_ = true;
+    bool headerDragDrop_ = false;
+    int allocBy_ = 0;
+    TImageList* smallImages_ = nullptr;
+    TImageList* largeImages_ = nullptr;
+    std::unique_ptr<vcl_qt::ListViewImpl> impl_;
+};
+
+class TListView : public TCustomListView {
+public:
+    explicit TListView(TComponent* AOwner) : TCustomListView(AOwner) {}
+};
+
+// ---- Status bar ----
+
+enum TStatusPanelStyle { psText, psOwnerDraw };
+enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+
+class TStatusPanels;
+
+class TStatusPanel : public TObject {
+    AnsiString GetText() const { return text_; }
+    void SetText(const AnsiString& v);
+    int GetWidth() const { return width_; }
+    void SetWidth(int v);
+    TAlignment GetAlignment() const { return alignment_; }
+    void SetAlignment(TAlignment v);
+    TStatusPanelBevel GetBevel() const { return bevel_; }
+    void SetBevel(TStatusPanelBevel v);
+    TStatusPanelStyle GetStyle() const { return style_; }
+    void SetStyle(TStatusPanelStyle v);
+    AnsiString GetAccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const AnsiString& v);
+    int GetIndex() const { return index_; }
+
+public:
+    TStatusPanel(TStatusPanels* owner, int index) : owner_(owner), index_(index) {}
+
+    Property<&TStatusPanel::GetText, &TStatusPanel::SetText> Text{this};
+    Property<&TStatusPanel::GetWidth, &TStatusPanel::SetWidth> Width{this};
+    Property<&TStatusPanel::GetAlignment, &TStatusPanel::SetAlignment> Alignment{this};
+    Property<&TStatusPanel::GetBevel, &TStatusPanel::SetBevel> Bevel{this};
+    Property<&TStatusPanel::GetStyle, &TStatusPanel::SetStyle> Style{this};
+    Property<&TStatusPanel::GetIndex> Index{this};
+    // What assistive technology reads for an owner-drawn panel (its Text for a text panel). Not a
+    // class-library property.
+    Property<&TStatusPanel::GetAccessibleName, &TStatusPanel::SetAccessibleName> AccessibleName{this};
+
+private:
+    friend class TStatusPanels;
+    TStatusPanels* owner_;
+    int index_;
+    AnsiString text_;
+    AnsiString accessibleName_;
+    int width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+    TStatusPanelBevel bevel_ = pbLowered;
+    TStatusPanelStyle style_ = psText;
+};
+
+class TStatusPanels : public TObject {
+    int GetCount() const { return static_cast<int>(panels_.size()); }
+    TStatusPanel* GetItem(int index) const;
+
+public:
+    explicit TStatusPanels(TStatusBar* bar) : bar_(bar) {}
+    ~TStatusPanels() override;
+    TStatusPanel* Add();
+    void Clear();
+    Property<&TStatusPanels::GetCount> Count{this};
+    // Raises EListError "List index out of bounds" outside 0..Count-1.
+    IndexedProperty<&TStatusPanels::GetItem> Items{this};
+    TStatusPanel* operator[](int index) const { return GetItem(index); }
+    TStatusBar* Owner() const { return bar_; }
+
+private:
+    friend class TStatusPanel;
+    TStatusBar* bar_;
+    std::vector<std::unique_ptr<TStatusPanel>> panels_;
+};
+
+using TDrawPanelEvent = std::function<void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)>;
+
+// The bar along the bottom of a form. Panels are laid out left to right at their widths; the
+// last reaches to the bar's right end. An owner-drawn panel is painted by OnDrawPanel with the
+// panel's rectangle and the bar's Canvas, valid only during that call.
+class TStatusBar : public TWinControl {
+    std::unique_ptr<TStatusPanels> panels_ = std::make_unique<TStatusPanels>(this); // before Panels
+
+    bool GetSimplePanel() const { return simplePanel_; }
+    void SetSimplePanel(bool v);
+    AnsiString GetSimpleText() const { return simpleText_; }
+    void SetSimpleText(const AnsiString& v);
+    bool GetSizeGrip() const { return sizeGrip_; }
+    void SetSizeGrip(bool v);
+    TCanvas* GetCanvas() const;
+
+protected:
+    bool ClickOnRelease() const override { return true; }
+
+public:
+    explicit TStatusBar(TComponent* AOwner);
+    ~TStatusBar() override;
+
+    TStatusPanels* const Panels = panels_.get();
+    Property<&TStatusBar::GetSimplePanel, &TStatusBar::SetSimplePanel> SimplePanel{this};
+    Property<&TStatusBar::GetSimpleText, &TStatusBar::SetSimpleText> SimpleText{this};
+    // The grip is never drawn (the window's frame resizes it); the value is kept.
+    Property<&TStatusBar::GetSizeGrip, &TStatusBar::SetSizeGrip> SizeGrip{this};
+    // The drawing surface: the bar itself while OnDrawPanel runs; drawing at any other time goes
+    // to a scratch surface that is never shown.
+    class CanvasProperty {
+    public:
+        explicit CanvasProperty(const TStatusBar* bar) noexcept : bar_(bar) {}
+        CanvasProperty(const CanvasProperty&) = delete;
+        TCanvas* Get() const { return bar_->GetCanvas(); }
+        TCanvas* operator->() const { return Get(); }
+        operator TCanvas*() const { return Get(); }
+
+    private:
+        const TStatusBar* bar_;
+    };
+    CanvasProperty Canvas{this};
+    // True while OnDrawPanel runs (the layer's own).
+    bool Drawing() const noexcept { return canvas_ != nullptr; }
+
+    TDrawPanelEvent OnDrawPanel;
+
+    // The rectangle of panel index in the bar's client coordinates.
+    TRect PanelRect(int index) const;
+
+private:
+    friend class TStatusPanel;
+    friend class TStatusPanels;
+    friend class vcl_qt::StatusBarImpl;
+    void PanelsChanged();
+
+    bool simplePanel_ = false;
+    AnsiString simpleText_;
+    bool sizeGrip_ = true;
+    TCanvas* canvas_ = nullptr;
+    std::unique_ptr<vcl_qt::StatusBarImpl> impl_;
+};

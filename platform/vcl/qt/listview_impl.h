@@ -1,0 +1,153 @@
+// The list view's Qt side: a table model over the row store, a tree view for the report style and
+// a list view for the icon, small icon and list styles, sharing one selection model.
+//
+// The row store (listview_items.cpp) is the truth. Changes made from code are collected and
+// handed to Qt in one step (Sync): at EndUpdate, before input is handled, when a view-dependent
+// query runs (GetItemAt) and otherwise from the event loop, so that adding or selecting many rows
+// costs one model reset or one insertion instead of one per row. The user's input reaches the
+// store through the selection model's signals.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPointer>
+#include <QTreeView>
+#include <memory>
+
+#include "platform/vcl/ComCtrls.h"
+
+class QStackedLayout;
+
+namespace vcl_qt {
+
+class ListViewImpl;
+
+class ListModel : public QAbstractTableModel {
+public:
+    explicit ListModel(ListViewImpl* impl) : impl_(impl) {}
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    void BeginInsert(int first, int last) { beginInsertRows({}, first, last); }
+    void EndInsert() { endInsertRows(); }
+    void HeaderChanged(int first, int last) { emit headerDataChanged(Qt::Horizontal, first, last); }
+    void RowsChanged(int first, int last, int columns)
+    {
+        emit dataChanged(index(first, 0), index(last, std::max(0, columns - 1)));
+    }
+
+    int published = 0; // rows the views know of
+
+private:
+    ListViewImpl* impl_;
+};
+
+// The item views: they apply a click's selection as the native list view does and then report
+// the press to the control.
+class ListTree : public QTreeView {
+public:
+    explicit ListTree(ListViewImpl* impl) : impl_(impl) {}
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    ListViewImpl* impl_;
+};
+
+class ListIcons : public QListView {
+public:
+    explicit ListIcons(ListViewImpl* impl) : impl_(impl) {}
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    ListViewImpl* impl_;
+};
+
+class ListViewImpl {
+public:
+    enum class Change { Append, Reset };
+
+    explicit ListViewImpl(TCustomListView* owner);
+    ~ListViewImpl();
+
+    QWidget* Container() const { return container_; }
+    QAbstractItemView* CurrentView() const;
+    ListTree* Tree() const { return tree_; }
+    ListIcons* Icons() const { return icons_; }
+    TCustomListView* Owner() const { return owner_; }
+
+    // From the store.
+    void Structure(Change c);
+    void DataChanged();
+    void SelectionChanged();
+    void CurrentChanged();
+    void ColumnsChanged();
+    void ColumnChanged(int column);
+    int ColumnWidth(int column, int stored) const;
+    void Forget(TListItem* item);
+    void ViewStyleChanged();
+    void OptionsChanged();
+    // Hands collected changes to Qt now.
+    void Sync();
+
+    // From the views.
+    QItemSelectionModel::SelectionFlags Command(const QAbstractItemView* view, const QModelIndex& index,
+                                                const QEvent* event) const;
+    void AfterPress(QAbstractItemView* view, QMouseEvent* e, bool dbl);
+    void EmptySpace(QAbstractItemView* view, QMouseEvent* e);
+    void KeyUsed(QKeyEvent* e);
+    TListItem* RowItem(int row) const;
+    QModelIndex IndexOf(const TListItem* item) const;
+
+    bool placing = false;
+    bool placeFailed = false;
+
+private:
+    void Schedule();
+    void PushSelection();
+    void PushCurrent();
+    void ApplyColumns();
+    void FromQtSelection(const QItemSelection& selected, const QItemSelection& deselected);
+    void FromQtCurrent(const QModelIndex& current);
+
+    TCustomListView* owner_;
+    QPointer<QWidget> container_;
+    QStackedLayout* stack_ = nullptr;
+    QPointer<ListTree> tree_;
+    QPointer<ListIcons> icons_;
+    std::unique_ptr<ListModel> model_;
+    std::unique_ptr<QItemSelectionModel> selection_;
+    bool scheduled_ = false;
+    bool syncing_ = false;
+    bool applying_ = false; // pushing the store's state into Qt
+    bool reset_ = false;
+    bool dataDirty_ = false;
+    bool selectionDirty_ = false;
+    bool currentDirty_ = false;
+    bool columnsDirty_ = false;
+};
+
+} // namespace vcl_qt

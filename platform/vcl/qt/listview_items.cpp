@@ -1,0 +1,585 @@
+// The list view's row store: rows, sub-items, columns, display order, keep-sorted placement and
+// the selection flags. The Qt side (listview.cpp) shows what this holds.
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/qt/listview_impl.h"
+
+namespace {
+[[noreturn]] void ListIndexError()
+{
+    throw EListError("List index out of bounds");
+}
+
+// A list view row holds C strings, as the native control does: text stops at a NUL byte.
+std::string_view CText(const AnsiString& s)
+{
+    std::string_view v(s.str());
+    if (auto nul = v.find('\0'); nul != std::string_view::npos)
+        v = v.substr(0, nul);
+    return v;
+}
+} // namespace
+
+// ---- TListItemStrings ----
+
+AnsiString TListItemStrings::Get(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        IndexError(index);
+    return AnsiString(std::string(item_->Field(index + 1)));
+}
+
+void TListItemStrings::Put(int index, const AnsiString& s)
+{
+    if (index < 0 || index >= GetCount())
+        IndexError(index);
+    item_->SetField(index + 1, CText(s));
+    item_->Changed(false);
+}
+
+int TListItemStrings::GetCount() const
+{
+    return item_->fields_ - 1;
+}
+
+void TListItemStrings::Insert(int index, const AnsiString& s)
+{
+    if (index < 0 || index > GetCount())
+        IndexError(index);
+    if (item_->fields_ == UINT16_MAX)
+        throw EListError("List capacity out of bounds");
+    item_->InsertField(index + 1, CText(s));
+    item_->Changed(false);
+}
+
+void TListItemStrings::Delete(int index)
+{
+    if (index < 0 || index >= GetCount())
+        IndexError(index);
+    item_->RemoveField(index + 1);
+    item_->Changed(false);
+}
+
+void TListItemStrings::Clear()
+{
+    if (item_->fields_ == 1)
+        return;
+    item_->text_.resize(item_->FieldStart(1) - 1);
+    item_->fields_ = 1;
+    item_->Changed(false);
+}
+
+// ---- TListItem ----
+
+TListItem::TListItem(TCustomListView* view) : view_(view) {}
+TListItem::~TListItem() = default;
+
+TListItems* TListItem::Owner() const noexcept
+{
+    return view_->Items;
+}
+
+std::size_t TListItem::FieldStart(int field) const noexcept
+{
+    std::size_t pos = 0;
+    for (int k = 0; k < field; ++k) {
+        pos = text_.find('\0', pos);
+        if (pos == std::string::npos)
+            return text_.size();
+        ++pos;
+    }
+    return pos;
+}
+
+std::string_view TListItem::Field(int field) const noexcept
+{
+    if (field < 0 || field >= fields_)
+        return {};
+    std::size_t start = FieldStart(field);
+    std::size_t end = text_.find('\0', start);
+    if (end == std::string::npos)
+        end = text_.size();
+    return std::string_view(text_).substr(start, end - start);
+}
+
+void TListItem::SetField(int field, std::string_view text)
+{
+    std::size_t start = FieldStart(field);
+    std::size_t end = text_.find('\0', start);
+    if (end == std::string::npos)
+        end = text_.size();
+    text_.replace(start, end - start, text);
+}
+
+void TListItem::InsertField(int field, std::string_view text)
+{
+    if (field >= fields_) {
+        text_.push_back('\0');
+        text_.append(text);
+    } else {
+        std::size_t start = FieldStart(field);
+        std::string piece(text);
+        piece.push_back('\0');
+        text_.insert(start, piece);
+    }
+    ++fields_;
+}
+
+void TListItem::RemoveField(int field)
+{
+    std::size_t start = FieldStart(field);
+    std::size_t end = text_.find('\0', start);
+    if (end == std::string::npos)
+        text_.erase(start - 1); // the last field: take the separator before it
+    else
+        text_.erase(start, end - start + 1);
+    --fields_;
+}
+
+bool TListItem::Complete() const noexcept
+{
+    return (flags_ & kCaptionSet) != 0 && fields_ >= view_->Columns->Count;
+}
+
+AnsiString TListItem::GetCaption() const
+{
+    return AnsiString(std::string(Field(0)));
+}
+
+void TListItem::SetCaption(const AnsiString& v)
+{
+    SetField(0, CText(v));
+    flags_ |= kCaptionSet;
+    TSortType st = view_->sortType_;
+    Changed(st == stText || st == stBoth);
+}
+
+void TListItem::SetImageIndex(int v)
+{
+    imageIndex_ = v;
+    Changed(false);
+}
+
+void TListItem::SetData(void* v)
+{
+    data_ = v;
+    TSortType st = view_->sortType_;
+    Changed(st == stData || st == stBoth);
+}
+
+void TListItem::SetSelected(bool v)
+{
+    if (GetSelected() == v)
+        return;
+    if (v && !view_->multiSelect_)
+        view_->ClearSelection();
+    view_->SelectedChanged(this, v);
+}
+
+bool TListItem::GetFocused() const
+{
+    return view_->focused_ == this;
+}
+
+void TListItem::SetFocused(bool v)
+{
+    if (v)
+        view_->SetItemFocused(this);
+    else if (view_->focused_ == this)
+        view_->SetItemFocused(nullptr);
+}
+
+int TListItem::GetIndex() const
+{
+    view_->Place();
+    return static_cast<int>(index_);
+}
+
+void TListItem::Delete()
+{
+    view_->DeleteRow(GetIndex());
+}
+
+void TListItem::Changed(bool placement)
+{
+    view_->RowChanged(this, placement);
+}
+
+// ---- TListItems ----
+
+int TListItems::GetCount() const
+{
+    return static_cast<int>(view_->rows_.size());
+}
+
+TListItem* TListItems::GetItem(int index) const
+{
+    view_->Place();
+    if (index < 0 || index >= GetCount())
+        ListIndexError();
+    return view_->rows_[static_cast<std::size_t>(index)].get();
+}
+
+TListItem* TListItems::Add()
+{
+    return view_->InsertRow(GetCount());
+}
+
+TListItem* TListItems::Insert(int index)
+{
+    view_->Place();
+    if (index < 0 || index > GetCount())
+        ListIndexError();
+    return view_->InsertRow(index);
+}
+
+void TListItems::Clear()
+{
+    view_->ClearRows();
+}
+
+void TListItems::Delete(int index)
+{
+    view_->Place();
+    if (index < 0 || index >= GetCount())
+        ListIndexError();
+    view_->DeleteRow(index);
+}
+
+void TListItems::BeginUpdate()
+{
+    ++view_->updateCount_;
+}
+
+void TListItems::EndUpdate()
+{
+    if (view_->updateCount_ > 0 && --view_->updateCount_ == 0)
+        view_->impl_->Sync();
+}
+
+// ---- Columns ----
+
+void TListColumn::SetCaption(const AnsiString& v)
+{
+    caption_ = v;
+    owner_->view_->impl_->ColumnChanged(index_);
+}
+
+int TListColumn::GetWidth() const
+{
+    return owner_->view_->impl_->ColumnWidth(index_, width_);
+}
+
+void TListColumn::SetWidth(int v)
+{
+    width_ = v;
+    owner_->view_->impl_->ColumnChanged(index_);
+}
+
+void TListColumn::SetAlignment(TAlignment v)
+{
+    alignment_ = v;
+    owner_->view_->impl_->ColumnChanged(index_);
+}
+
+TListColumns::~TListColumns() = default;
+
+TListColumn* TListColumns::GetItem(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        ListIndexError();
+    return columns_[static_cast<std::size_t>(index)].get();
+}
+
+TListColumn* TListColumns::Add()
+{
+    columns_.push_back(std::make_unique<TListColumn>(this, GetCount()));
+    view_->ColumnsChanged();
+    return columns_.back().get();
+}
+
+void TListColumns::Clear()
+{
+    columns_.clear();
+    view_->ColumnsChanged();
+}
+
+// ---- TCustomListView: the store ----
+
+TListItem* TCustomListView::InsertRow(int index)
+{
+    auto pos = static_cast<std::size_t>(index);
+    // AllocBy asks for room ahead of time; the store still grows geometrically, so a small step
+    // never turns adding many rows into quadratic copying.
+    if (allocBy_ > 0 && rows_.size() == rows_.capacity())
+        rows_.reserve(std::max(rows_.size() + static_cast<std::size_t>(allocBy_), rows_.size() * 2));
+    bool append = pos == rows_.size();
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::make_unique<TListItem>(this));
+    TListItem* item = rows_[pos].get();
+    if (pos < sortedCount_)
+        sortedCount_ = pos; // the rows after it wait to be placed again
+    Renumber(pos);
+    impl_->Structure(append ? vcl_qt::ListViewImpl::Change::Append : vcl_qt::ListViewImpl::Change::Reset);
+    if (OnInsert)
+        OnInsert(this, item);
+    return item;
+}
+
+void TCustomListView::DeleteRow(int index)
+{
+    auto pos = static_cast<std::size_t>(index);
+    TListItem* item = rows_[pos].get();
+    if (OnDeletion)
+        OnDeletion(this, item);
+    // The handler may have changed the list; find the row again.
+    auto it = std::find_if(rows_.begin(), rows_.end(), [item](const auto& p) { return p.get() == item; });
+    if (it == rows_.end())
+        return;
+    pos = static_cast<std::size_t>(it - rows_.begin());
+    if (item->GetSelected())
+        --selCount_;
+    if (focused_ == item)
+        focused_ = nullptr;
+    impl_->Forget(item);
+    std::unique_ptr<TListItem> gone = std::move(*it);
+    rows_.erase(it);
+    if (pos < sortedCount_)
+        --sortedCount_;
+    Renumber(pos);
+    impl_->Structure(vcl_qt::ListViewImpl::Change::Reset);
+    if (item->GetSelected())
+        impl_->SelectionChanged();
+}
+
+void TCustomListView::ClearRows()
+{
+    if (OnDeletion) {
+        // Display order, as the rows stand now; a handler that deletes rows itself is allowed.
+        std::vector<TListItem*> snapshot;
+        snapshot.reserve(rows_.size());
+        for (auto& r : rows_)
+            snapshot.push_back(r.get());
+        for (TListItem* item : snapshot)
+            if (std::any_of(rows_.begin(), rows_.end(), [item](const auto& p) { return p.get() == item; }))
+                OnDeletion(this, item);
+    }
+    bool hadSelection = selCount_ > 0;
+    for (auto& r : rows_)
+        impl_->Forget(r.get());
+    rows_.clear();
+    rows_.shrink_to_fit();
+    sortedCount_ = 0;
+    needFullSort_ = false;
+    selCount_ = 0;
+    focused_ = nullptr;
+    impl_->Structure(vcl_qt::ListViewImpl::Change::Reset);
+    if (hadSelection)
+        impl_->SelectionChanged();
+}
+
+void TCustomListView::RowChanged(TListItem* item, bool placement)
+{
+    impl_->placeFailed = false;
+    if (placement && sortType_ != stNone && item->index_ < sortedCount_)
+        needFullSort_ = true;
+    impl_->DataChanged();
+}
+
+void TCustomListView::SelectedChanged(TListItem* item, bool selected)
+{
+    if (selected)
+        item->flags_ |= TListItem::kSelected;
+    else
+        item->flags_ &= static_cast<std::uint8_t>(~TListItem::kSelected);
+    selCount_ += selected ? 1 : -1;
+    impl_->SelectionChanged();
+    if (OnSelectItem)
+        OnSelectItem(this, item, selected);
+}
+
+void TCustomListView::ColumnsChanged()
+{
+    impl_->placeFailed = false;
+    impl_->ColumnsChanged();
+}
+
+void TCustomListView::Renumber(std::size_t from)
+{
+    for (std::size_t k = from; k < rows_.size(); ++k)
+        rows_[k]->index_ = static_cast<std::uint32_t>(k);
+}
+
+void TCustomListView::Place() const
+{
+    const_cast<TCustomListView*>(this)->PlaceNow();
+}
+
+void TCustomListView::PlaceNow()
+{
+    if (sortType_ == stNone || impl_->placing || impl_->placeFailed)
+        return;
+    bool tailWaits = false;
+    if (!needFullSort_)
+        for (std::size_t k = sortedCount_; k < rows_.size(); ++k)
+            if (rows_[k]->Complete()) {
+                tailWaits = true;
+                break;
+            }
+    if (!needFullSort_ && !tailWaits)
+        return;
+    try {
+        SortRows(DefaultRule(), 0, !needFullSort_);
+    } catch (...) {
+        // Abandoned: the order stays as it is until the rows change again.
+        impl_->placeFailed = true;
+        throw;
+    }
+}
+
+TLVCompare TCustomListView::DefaultRule() const
+{
+    auto* self = const_cast<TCustomListView*>(this);
+    if (OnCompare)
+        return [self](TListItem* a, TListItem* b, int data) {
+            int result = 0;
+            self->OnCompare(self, a, b, data, result);
+            return result;
+        };
+    if (sortType_ == stData)
+        return [](TListItem* a, TListItem* b, int) {
+            auto x = reinterpret_cast<std::uintptr_t>(a->data_),
+                 y = reinterpret_cast<std::uintptr_t>(b->data_);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        };
+    return [](TListItem* a, TListItem* b, int) {
+        std::string_view x = a->Field(0), y = b->Field(0);
+        return QString::localeAwareCompare(QString::fromUtf8(x.data(), static_cast<qsizetype>(x.size())),
+                                           QString::fromUtf8(y.data(), static_cast<qsizetype>(y.size())));
+    };
+}
+
+void TCustomListView::SortRows(const TLVCompare& rule, int data, bool onlyTail)
+{
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(impl_->placing);
+
+    // "a goes before b" exactly when b belongs after a; rows that do not compare so keep their
+    // relative order (stable sort, stable merge).
+    auto before = [&](TListItem* a, TListItem* b) { return rule(b, a, data) > 0; };
+    struct Failure {
+        bool& failed;
+        int exceptions = std::uncaught_exceptions();
+        ~Failure()
+        {
+            if (std::uncaught_exceptions() > exceptions)
+                failed = true; // abandoned: not retried until the rows change
+        }
+    } failure{impl_->placeFailed};
+    std::vector<TListItem*> placed, waiting, incomplete;
+    std::size_t from = onlyTail ? sortedCount_ : 0;
+    placed.reserve(from);
+    for (std::size_t k = 0; k < from; ++k)
+        placed.push_back(rows_[k].get());
+    for (std::size_t k = from; k < rows_.size(); ++k)
+        (rows_[k]->Complete() ? waiting : incomplete).push_back(rows_[k].get());
+    std::stable_sort(waiting.begin(), waiting.end(), before);
+    std::vector<TListItem*> order;
+    order.reserve(rows_.size());
+    std::merge(placed.begin(), placed.end(), waiting.begin(), waiting.end(), std::back_inserter(order),
+               before);
+    std::size_t sorted = order.size();
+    order.insert(order.end(), incomplete.begin(), incomplete.end());
+
+    // Nothing can throw from here on: commit the new order.
+    bool moved = false;
+    std::vector<std::unique_ptr<TListItem>> next(rows_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        std::size_t old = order[k]->index_;
+        moved = moved || old != k;
+        next[k] = std::move(rows_[old]);
+    }
+    rows_.swap(next);
+    Renumber(0);
+    sortedCount_ = sorted;
+    needFullSort_ = false;
+    if (moved)
+        impl_->Structure(vcl_qt::ListViewImpl::Change::Reset);
+}
+
+bool TCustomListView::AlphaSort()
+{
+    impl_->placeFailed = false;
+    SortRows(DefaultRule(), 0, false);
+    return true;
+}
+
+bool TCustomListView::CustomSort(TLVCompare SortProc, int Data)
+{
+    impl_->placeFailed = false;
+    SortRows(SortProc ? SortProc : DefaultRule(), Data, false);
+    return true;
+}
+
+void TCustomListView::SetSortType(TSortType v)
+{
+    if (v == sortType_)
+        return;
+    sortType_ = v;
+    impl_->placeFailed = false;
+    if (v != stNone)
+        SortRows(DefaultRule(), 0, false);
+}
+
+TListItem* TCustomListView::GetSelected() const
+{
+    if (selCount_ <= 0)
+        return nullptr;
+    Place();
+    for (const auto& r : rows_)
+        if (r->GetSelected())
+            return r.get();
+    return nullptr;
+}
+
+void TCustomListView::SetSelectedItem(TListItem* v)
+{
+    ClearSelection();
+    if (v)
+        v->SetSelected(true);
+}
+
+void TCustomListView::SetItemFocused(TListItem* v)
+{
+    if (focused_ == v)
+        return;
+    focused_ = v;
+    impl_->CurrentChanged();
+}
+
+void TCustomListView::ClearSelection()
+{
+    if (selCount_ == 0)
+        return;
+    for (auto& r : rows_)
+        if (r->GetSelected())
+            SelectedChanged(r.get(), false);
+}
+
+void TCustomListView::SelectAll()
+{
+    if (!multiSelect_) {
+        if (!rows_.empty())
+            SetSelectedItem(rows_.front().get());
+        return;
+    }
+    for (auto& r : rows_)
+        if (!r->GetSelected())
+            SelectedChanged(r.get(), true);
+}
