@@ -1,0 +1,274 @@
+// Opening, creating and closing archives, the title, and the list of recent archives.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "mainwin/Main_unit.h"
+#include "platform/components/ExtListView.h"
+#include "platform/components/MSOfficeCaption.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win32/crt.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+constexpr int RecentMax = 4;
+
+// Only a regular file can be an archive: a folder, a FIFO or a device counts as missing, so none
+// of them is ever opened for reading.
+bool IsRegularFile(const AnsiString& name)
+{
+    struct crt::stat status {};
+    return crt::stat(name.c_str(), &status) == 0 && (status.st_mode & crt::ST_IFMT) == crt::ST_IFREG;
+}
+
+// The text up to and including the last backslash or colon; empty when there is neither.
+AnsiString FolderPart(const AnsiString& name)
+{
+    return name.SubString(1, name.LastDelimiter("\\:"));
+}
+
+// The text after the last backslash or colon.
+AnsiString FilePart(const AnsiString& name)
+{
+    return name.SubString(name.LastDelimiter("\\:") + 1, name.Length());
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// "X:\a\..\b" with "." and ".." resolved; ".." stops at the drive's root.
+std::string Normalised(const std::string& drive, const std::string& rest)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&] {
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : rest) {
+        if (IsSeparator(c))
+            flush();
+        else
+            part += c;
+    }
+    flush();
+    std::string result = drive + "\\";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        result += (i == 0 ? "" : "\\") + parts[i];
+    return result;
+}
+
+// A relative archive name made absolute against the process's current folder, so that a job run
+// in another folder acts on the same file. Absolute names and a name that cannot be resolved (the
+// current folder is gone) stay as they are.
+AnsiString Absolute(const AnsiString& name)
+{
+    const std::string& text = name.str();
+    if (text.empty())
+        return name;
+    const bool hasDrive = text.size() >= 2 && text[1] == ':';
+    if (hasDrive && text.size() >= 3 && IsSeparator(text[2]))
+        return name;
+    if (!hasDrive && text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1]))
+        return name; // a network name: never ours to rewrite
+    const std::string current = win32::CurrentDirectory();
+    if (current.size() < 2 || current[1] != ':')
+        return name;
+    const std::string currentDrive = current.substr(0, 2);
+    const std::string currentRest = current.substr(2);
+    if (hasDrive) {
+        // "X:a": relative to the current folder on the current drive, else to X's root.
+        const std::string drive = text.substr(0, 2);
+        const bool sameDrive = std::toupper(static_cast<unsigned char>(drive[0])) ==
+                               std::toupper(static_cast<unsigned char>(currentDrive[0]));
+        return AnsiString(
+            Normalised(drive, (sameDrive ? currentRest + "\\" : std::string()) + text.substr(2)));
+    }
+    if (IsSeparator(text[0]))
+        return AnsiString(Normalised(currentDrive, text)); // the current drive's root
+    return AnsiString(Normalised(currentDrive, currentRest + "\\" + text));
+}
+
+} // namespace
+
+bool ListContains(const AnsiString& Text, TStringList* List)
+{
+    for (int i = 0; i < List->Count; ++i)
+        if (List->Strings[i] == Text)
+            return true;
+    return false;
+}
+
+AnsiString ShortenPath(const AnsiString& Path)
+{
+    if (Path.Length() <= 20)
+        return Path;
+    return Path.SubString(1, 3) + "...\\" + FilePart(Path);
+}
+
+bool TMain::OpenJarFile(const AnsiString& Name, bool addToRecent)
+{
+    if (!IsRegularFile(Name)) {
+        if (MessageDlg("File: \"" + Name +
+                           "\" doesn't exists!\nDo you want to make a new archive with this name ?",
+                       mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes)
+            return false;
+        CloseFile();
+        SetCurrentFile(Name);
+        SetButtonsTo(true);
+    } else {
+        if (UseInternalCheck && !IsJARHeader(Name)) {
+            ErrorMsg("File: \"" + Name + "\" is not a jar archive");
+            return false;
+        }
+        const AnsiString previous = CurrentArchive;
+        const AnsiString previousCaption = MSOfficeCaption1->CaptionText->Caption;
+        ListingReplacedRows = false;
+        SetCurrentFile(Name);
+        if (!List()) {
+            ErrorMsg("Could not open archive: " + Name);
+            // The previous archive comes back only with its own rows still shown.
+            if (!previous.IsEmpty() && !ListingReplacedRows && ListView->Items->Count > 0) {
+                SetCurrentFile(previous);
+                MSOfficeCaption1->CaptionText->Caption = previousCaption; // its protection mark too
+            } else {
+                // No archive: nothing of the failed listing may stay for a later command to act on.
+                ListView->Items->Clear();
+                SetCurrentFile("");
+                SetButtonsTo(false);
+                SetStatusBar("", "", "");
+            }
+            return false;
+        }
+    }
+    if (addToRecent)
+        Add2Recent(CurrentArchive);
+    LastOpenArchive = CurrentArchive;
+    StartUpFolder = FolderPart(CurrentArchive);
+    return true;
+}
+
+void TMain::SetCurrentFile(const AnsiString& Name)
+{
+    CurrentArchive = Absolute(Name);
+    MSOfficeCaption1->CaptionText->Caption = CurrentArchive;
+    OpenDialog1->InitialDir = GetStartUpFolder();
+}
+
+void TMain::CloseFile()
+{
+    ListView->Items->Clear();
+    SetCurrentFile("");
+    SetButtonsTo(false);
+    SetStatusBar("", "", "");
+    ListView->SetFocus();
+}
+
+AnsiString TMain::GetStartUpFolder()
+{
+    AnsiString pick;
+    switch (StartUpFolderMode) {
+    case 0:
+        pick = win32::CurrentDirectory();
+        break;
+    case 2:
+        pick = StartUpFolder;
+        break;
+    default:
+        pick = FolderPart(LastOpenArchive);
+        break;
+    }
+    if (!isDirAndExists(pick))
+        return FolderPart(CurrentArchive);
+    return pick;
+}
+
+void TMain::Add2Recent(const AnsiString& Name)
+{
+    if (Name.IsEmpty())
+        return;
+    if (RecentList->Count == 0) {
+        RecentList->Add(Name);
+    } else {
+        if (ListContains(Name, RecentList.get()))
+            return;
+        RecentList->Insert(0, Name);
+        if (RecentList->Count > RecentMax)
+            RecentList->Delete(RecentMax);
+    }
+    TMenuItem* const items[RecentMax] = {Recent1, Recent2, Recent3, Recent4};
+    for (int i = 0; i < RecentList->Count && i < RecentMax; ++i)
+        items[i]->Caption = "&" + AnsiString(i + 1) + " " + ShortenPath(RecentList->Strings[i]);
+}
+
+void TMain::NewBtnClick(TObject* Sender)
+{
+    if (Running)
+        return;
+    OpenDialog1->Title = "New file dialog";
+    const bool chosen = OpenDialog1->Execute();
+    OpenDialog1->Title = "Open file";
+    if (!chosen)
+        return;
+    const AnsiString name = OpenDialog1->FileName;
+    if (IsRegularFile(name)) {
+        if (MessageDlg("File: \"" + name + "\" exists, do you want to open it ?", mtConfirmation,
+                       TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes)
+            return;
+        if (OpenJarFile(name, true)) {
+            OpenDialog1->InitialDir = GetStartUpFolder();
+            ListView->SetFocus();
+            return;
+        }
+    }
+    SetCurrentFile(name);
+    SetButtonsTo(true);
+    ListView->Items->Clear();
+    ListView->SetFocus();
+}
+
+void TMain::OpenBtnClick(TObject* Sender)
+{
+    if (Running)
+        return;
+    if (OpenDialog1->Execute() && OpenJarFile(OpenDialog1->FileName, true))
+        OpenDialog1->InitialDir = GetStartUpFolder();
+    ListView->SetFocus();
+}
+
+void TMain::Close1Click(TObject* Sender)
+{
+    if (Running)
+        return;
+    CloseFile();
+}
+
+void TMain::RecentClick(TObject* Sender)
+{
+    if (Running)
+        return;
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (item == nullptr)
+        return;
+    const AnsiString caption = item->Caption;
+    if (caption.Length() < 2)
+        return;
+    const int index = caption[2] - '1';
+    if (index < 0 || index >= RecentList->Count)
+        return;
+    const AnsiString entry = RecentList->Strings[index];
+    if (OpenJarFile(entry, false)) {
+        OpenDialog1->InitialDir = GetStartUpFolder();
+        OpenDialog1->FileName = FilePart(CurrentArchive);
+    }
+}
