@@ -68,8 +68,8 @@ std::vector<std::string> SearchFolders()
     // to, and a program planted there must not run in place of the one meant.
     folders.push_back(ProgramDir());
     for (const char* windowsFolder : {"C:\\windows\\system32", "C:\\windows"}) {
-        if (auto linux = ToLinuxPath(windowsFolder))
-            folders.push_back(*linux);
+        if (auto onDisk = ToLinuxPath(windowsFolder))
+            folders.push_back(*onDisk);
     }
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest = path;
@@ -180,11 +180,11 @@ std::optional<FoundProgram> FindProgram(std::string_view name, DWORD& error)
     if (HasFolderPart(name)) {
         bool mapped = false;
         for (const std::string& candidate : tries) {
-            std::optional<std::string> linux = ToLinuxPath(candidate);
-            if (!linux)
+            std::optional<std::string> onDisk = ToLinuxPath(candidate);
+            if (!onDisk)
                 continue;
             mapped = true;
-            std::string path = Absolute(*linux);
+            std::string path = Absolute(*onDisk);
             switch (ProbeFile(path)) {
             case Probe::Found:
                 return FoundProgram{candidate, path};

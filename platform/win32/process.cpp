@@ -385,12 +385,12 @@ std::optional<ResolvedCommand> ResolveProgram(LPCSTR applicationName, LPCSTR com
     if (!applicationName)
         return ResolveCommandLine(commandLine, error);
     // A given program name is taken as written: no search, no ".exe" added.
-    std::optional<std::string> linux = ToLinuxPath(applicationName);
-    if (!linux) {
+    std::optional<std::string> onDisk = ToLinuxPath(applicationName);
+    if (!onDisk) {
         error = ERROR_PATH_NOT_FOUND;
         return std::nullopt;
     }
-    std::string path = *linux;
+    std::string path = *onDisk;
     if (path.empty() || path.front() != '/') {
         char cwd[4096];
         if (::getcwd(cwd, sizeof cwd) == nullptr) {

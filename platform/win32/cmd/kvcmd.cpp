@@ -76,10 +76,10 @@ int RunLine(std::string_view line)
 
 int RunBatch(const std::string& windowsName)
 {
-    std::optional<std::string> linux = win32::ToLinuxPath(windowsName);
+    std::optional<std::string> onDisk = win32::ToLinuxPath(windowsName);
     std::ifstream in;
-    if (linux)
-        in.open(*linux, std::ios::binary);
+    if (onDisk)
+        in.open(*onDisk, std::ios::binary);
     if (!in) {
         std::cerr << "kvcmd: cannot open the batch file " << windowsName << '\n';
         return 1;
