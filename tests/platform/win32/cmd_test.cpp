@@ -177,7 +177,7 @@ TEST_F(CmdTest, BatchFilesNestAndTheInterpreterBesideUsStandsInForTheLink)
 
 // ---- new consoles --------------------------------------------------------------------------------
 
-class ConsoleTest : public CmdTest {
+class NewConsoleTest : public CmdTest {
 protected:
     void SetUp() override
     {
@@ -229,7 +229,7 @@ protected:
     std::map<std::string, std::optional<std::string>> saved;
 };
 
-TEST_F(ConsoleTest, TheCommandRunsInANewTerminalWindowWithTheTitle)
+TEST_F(NewConsoleTest, TheCommandRunsInANewTerminalWindowWithTheTitle)
 {
     fs::path work = root / "work";
     fs::create_directories(work);
@@ -251,7 +251,7 @@ TEST_F(ConsoleTest, TheCommandRunsInANewTerminalWindowWithTheTitle)
     EXPECT_EQ(Leftovers(), Lines{}) << "the private request folder is gone";
 }
 
-TEST_F(ConsoleTest, WithoutATitleTheProgramNameIsTheTitle)
+TEST_F(NewConsoleTest, WithoutATitleTheProgramNameIsTheTitle)
 {
     RunResult r = Run(Child() + " --exit 0", CREATE_NEW_CONSOLE);
     ASSERT_TRUE(r.started) << r.error;
@@ -260,7 +260,7 @@ TEST_F(ConsoleTest, WithoutATitleTheProgramNameIsTheTitle)
     EXPECT_EQ(args[1], Win(fs::path(win32::ProgramDir()) / "kvchild"));
 }
 
-TEST_F(ConsoleTest, ATerminalThatReturnsAtOnceIsNotWhatIsWaitedFor)
+TEST_F(NewConsoleTest, ATerminalThatReturnsAtOnceIsNotWhatIsWaitedFor)
 {
     // Like terminals that hand the window to a server: the launcher ends with 0 at once.
     Terminal("\"$@\" </dev/null >/dev/null 2>&1 & exit 0");
@@ -273,7 +273,7 @@ TEST_F(ConsoleTest, ATerminalThatReturnsAtOnceIsNotWhatIsWaitedFor)
     EXPECT_TRUE(fs::exists(marker)) << "the wait lasted until the command ended";
 }
 
-TEST_F(ConsoleTest, AWindowClosedWhileTheCommandRunsEndsTheWait)
+TEST_F(NewConsoleTest, AWindowClosedWhileTheCommandRunsEndsTheWait)
 {
     // The terminal goes away (SIGHUP to what it runs) once the command has started; the command
     // itself is ended by the script too, so nothing is left behind.
@@ -287,7 +287,7 @@ TEST_F(ConsoleTest, AWindowClosedWhileTheCommandRunsEndsTheWait)
     EXPECT_EQ(r.exitCode, EXIT_CODE_TERMINATED);
 }
 
-TEST_F(ConsoleTest, TheCommandGetsOurEnvironmentWithTheWindowsTerminalType)
+TEST_F(NewConsoleTest, TheCommandGetsOurEnvironmentWithTheWindowsTerminalType)
 {
     // Like a terminal server started elsewhere: its environment lacks ours and has its own TERM.
     Terminal("unset KVTEST_MARK; TERM=window-term exec \"$@\" </dev/null >" + Arg(root / "term-out.txt"));
@@ -301,7 +301,7 @@ TEST_F(ConsoleTest, TheCommandGetsOurEnvironmentWithTheWindowsTerminalType)
     EXPECT_EQ(ReadText(root / "term-out.txt"), "from kavrum,window-term");
 }
 
-TEST_F(ConsoleTest, ABatchFileRunsInTheWindowToo)
+TEST_F(NewConsoleTest, ABatchFileRunsInTheWindowToo)
 {
     fs::path bat = Batch("job.bat", "@echo off\r\n" + Child() + " --exit 3\r\n");
     STARTUPINFOA si = Titled("Kavrum - Jar32");
@@ -310,7 +310,7 @@ TEST_F(ConsoleTest, ABatchFileRunsInTheWindowToo)
     EXPECT_EQ(r.exitCode, 3u);
 }
 
-TEST_F(ConsoleTest, ACommandThatCannotStartInTheWindowFailsTheCall)
+TEST_F(NewConsoleTest, ACommandThatCannotStartInTheWindowFailsTheCall)
 {
     fs::path notExecutable =
         Script("notexec.exe", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
@@ -323,7 +323,7 @@ TEST_F(ConsoleTest, ACommandThatCannotStartInTheWindowFailsTheCall)
     EXPECT_EQ(Leftovers(), Lines{});
 }
 
-TEST_F(ConsoleTest, ATerminalThatFailsFailsTheCall)
+TEST_F(NewConsoleTest, ATerminalThatFailsFailsTheCall)
 {
     Terminal("exit 3");
     STARTUPINFOA si = Titled("Kavrum - Jar32");
@@ -334,7 +334,7 @@ TEST_F(ConsoleTest, ATerminalThatFailsFailsTheCall)
     EXPECT_EQ(Leftovers(), Lines{});
 }
 
-TEST_F(ConsoleTest, ATerminalThatNeverRunsTheCommandIsGivenUpOn)
+TEST_F(NewConsoleTest, ATerminalThatNeverRunsTheCommandIsGivenUpOn)
 {
     Terminal("exit 0");
     win32::detail::SetConsoleStartTimeout(std::chrono::milliseconds(200));
@@ -345,7 +345,7 @@ TEST_F(ConsoleTest, ATerminalThatNeverRunsTheCommandIsGivenUpOn)
     EXPECT_EQ(Leftovers(), Lines{});
 }
 
-TEST_F(ConsoleTest, WithoutADisplayTheCommandRunsOnOurOwnTerminal)
+TEST_F(NewConsoleTest, WithoutADisplayTheCommandRunsOnOurOwnTerminal)
 {
     ::unsetenv("DISPLAY");
     STARTUPINFOA si = Titled("Kavrum - Jar32");
@@ -360,7 +360,7 @@ TEST_F(ConsoleTest, WithoutADisplayTheCommandRunsOnOurOwnTerminal)
     EXPECT_TRUE(fs::exists(root / "term-args.txt"));
 }
 
-TEST_F(ConsoleTest, WithoutATerminalTheCommandRunsOnOurOwnTerminal)
+TEST_F(NewConsoleTest, WithoutATerminalTheCommandRunsOnOurOwnTerminal)
 {
     fs::create_directories(root / "empty-bin");
     ::setenv("KAVRUM_TERMINAL", (root / "no-such-terminal").c_str(), 1);
@@ -373,7 +373,7 @@ TEST_F(ConsoleTest, WithoutATerminalTheCommandRunsOnOurOwnTerminal)
     EXPECT_FALSE(fs::exists(root / "term-args.txt"));
 }
 
-TEST_F(ConsoleTest, TheTerminalIsSearchedOnThePath)
+TEST_F(NewConsoleTest, TheTerminalIsSearchedOnThePath)
 {
     fs::create_directories(root / "bin");
     fs::path xterm = root / "bin" / "xterm";
@@ -387,7 +387,7 @@ TEST_F(ConsoleTest, TheTerminalIsSearchedOnThePath)
     EXPECT_EQ(win32::detail::FindTerminal(), xterm.string());
 }
 
-TEST_F(ConsoleTest, GivenHandlesKeepTheCommandOutOfAWindow)
+TEST_F(NewConsoleTest, GivenHandlesKeepTheCommandOutOfAWindow)
 {
     HANDLE out = OpenRedirect(root / "out.txt");
     STARTUPINFOA si = Titled("Kavrum - Jar32");
@@ -400,7 +400,7 @@ TEST_F(ConsoleTest, GivenHandlesKeepTheCommandOutOfAWindow)
     EXPECT_FALSE(fs::exists(root / "term-args.txt"));
 }
 
-TEST_F(ConsoleTest, AConsoleRequestThatIsGoneEndsTheInterpreterAtOnce)
+TEST_F(NewConsoleTest, AConsoleRequestThatIsGoneEndsTheInterpreterAtOnce)
 {
     HANDLE err = OpenRedirect(root / "err.txt");
     STARTUPINFOA si{};

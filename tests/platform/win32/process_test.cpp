@@ -46,32 +46,32 @@ protected:
     }
 };
 
-class ExitCodeTest : public ProcessTest, public ::testing::WithParamInterface<int> {};
+class ProcessExitCodeTest : public ProcessTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ExitCodeTest, TheChildsExitStatusComesBack)
+TEST_P(ProcessExitCodeTest, TheChildsExitStatusComesBack)
 {
     RunResult r = Run(Child() + " --exit " + std::to_string(GetParam()));
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exitCode, static_cast<DWORD>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ExitCodeTest, ::testing::Values(0, 1, 7, 100, 255));
+INSTANTIATE_TEST_SUITE_P(Codes, ProcessExitCodeTest, ::testing::Values(0, 1, 7, 100, 255));
 
 struct SignalCase {
     int signal;
     DWORD code;
 };
 
-class SignalTest : public ProcessTest, public ::testing::WithParamInterface<SignalCase> {};
+class ProcessSignalTest : public ProcessTest, public ::testing::WithParamInterface<SignalCase> {};
 
-TEST_P(SignalTest, ADeathBySignalBecomesTheArchiversCode)
+TEST_P(ProcessSignalTest, ADeathBySignalBecomesTheArchiversCode)
 {
     RunResult r = Run(Child() + " --signal " + std::to_string(GetParam().signal));
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exitCode, GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+INSTANTIATE_TEST_SUITE_P(Signals, ProcessSignalTest,
                          ::testing::Values(SignalCase{SIGINT, EXIT_CODE_INTERRUPTED},
                                            SignalCase{SIGTERM, EXIT_CODE_TERMINATED},
                                            SignalCase{SIGABRT, EXIT_CODE_TERMINATED},
@@ -296,9 +296,9 @@ struct UnstartableCase {
     DWORD error;
 };
 
-class UnstartableTest : public ProcessTest, public ::testing::WithParamInterface<UnstartableCase> {};
+class UnstartableProgramTest : public ProcessTest, public ::testing::WithParamInterface<UnstartableCase> {};
 
-TEST_P(UnstartableTest, FailsWithTheReasonAndStartsNothing)
+TEST_P(UnstartableProgramTest, FailsWithTheReasonAndStartsNothing)
 {
     const UnstartableCase& c = GetParam();
     fs::path p = root / c.name;
@@ -318,7 +318,7 @@ TEST_P(UnstartableTest, FailsWithTheReasonAndStartsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnstartableTest,
+    Cases, UnstartableProgramTest,
     ::testing::Values(UnstartableCase{"missing.exe", nullptr, fs::perms::none, ERROR_FILE_NOT_FOUND},
                       UnstartableCase{"notexec.exe", "#!/bin/sh\nexit 0\n",
                                       fs::perms::owner_read | fs::perms::owner_write, ERROR_ACCESS_DENIED},
