@@ -16,7 +16,9 @@
 #include "platform/win32/wintypes.h"
 
 using HDROP = void*;
-using HIMAGELIST = void*;
+// The image store behind an image list handle (the window layer defines it).
+struct KvImageList;
+using HIMAGELIST = KvImageList*;
 using HICON = void*;
 
 struct SHFILEINFOA {

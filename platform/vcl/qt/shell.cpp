@@ -1,4 +1,5 @@
 // The Win32 shell on a Linux desktop: opening files, file information and icons, file drops.
+#include "platform/vcl/qt/imagelist_qt.h"
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -57,8 +58,9 @@ ImageList& Images()
     static ImageList list;
     return list;
 }
-int smallTag = 1;
-int largeTag = 2;
+// The system image lists' handles: real image stores, told apart by their address.
+KvImageList smallTag{16, 16};
+KvImageList largeTag{32, 32};
 
 void Copy(char* dst, std::size_t size, const std::string& src)
 {
