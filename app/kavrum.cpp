@@ -1,9 +1,33 @@
-// Stand-in entry point until the main window lands: it prepares the prefix, so that jar32 and the
-// batch interpreter are where the default configuration looks, and says what is missing.
-#include <cstdio>
+// The program's entry point: the application object, its six forms and the message loop.
+#include "dialogs/AddDialog1_unit.h"
+#include "dialogs/AddDialog2_unit.h"
+#include "dialogs/Config_unit.h"
+#include "dialogs/DeleteDialog_unit.h"
+#include "dialogs/ExtractDialog_unit.h"
+#include "mainwin/Main_unit.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/SysUtils.h"
+
+int WinMain()
+{
+    try {
+        Application->Initialize();
+        Application->Title = "Kavrum 1.23";
+        Application->HintHidePause = 10000;
+        Application->CreateForm(Main);
+        Application->CreateForm(ExtractDialog);
+        Application->CreateForm(DeleteDialog);
+        Application->CreateForm(AddDialog2);
+        Application->CreateForm(Configuration);
+        Application->CreateForm(AddDialog1);
+        Application->Run();
+    } catch (Exception& exception) {
+        Application->ShowException(&exception);
+    }
+    return 0;
+}
 
 int main()
 {
-    std::puts("Kavrum 1.23: the main window is not built yet; jar32 is usable from the command line.");
-    return 0;
+    return WinMain();
 }

@@ -1,0 +1,244 @@
+// The main window: the member list of the current archive, its tool bar, menus and status bar,
+// and the state every archive command shares. One class, its operations defined in the folder
+// of the subsystem that owns them: job running, exit codes and the listing in archive/, opening
+// and closing archives in mainwin/.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Messages.h"
+
+class TSpeedBar;
+class TSpeedItem;
+class TExtListView;
+class TStatusBar;
+class TStatusPanel;
+class TMainMenu;
+class TMenuItem;
+class TPopupMenu;
+class TOpenDialog;
+class TFontDialog;
+class TFormStorage;
+class TMSOfficeCaption;
+class TBitmap;
+class TFileDrag;
+class TPZExecute;
+struct TRect;
+
+// Posted by the worker to the main window when Jar32 has ended; lParam is the exit code.
+constexpr UINT WM_JOBDONE = WM_USER + 900;
+// The exit code the worker reports when a redirect file cannot be made or closed.
+constexpr int RedirectErrorCode = 100;
+
+// The start-up folder choice: 0 the current folder, 1 the last open archive's folder, 2 the
+// configured folder (other values count as 1).
+using TStartUpFolderMode = std::int32_t;
+// The default extract and add folder choice: 0 the archive's folder, 1 the last folder, 2 the
+// configured folder (other values count as 0).
+using TDefaultFolderMode = std::int32_t;
+// The temporary folder choice: 0 the system's, any other value the configured one.
+using TTempFolderMode = std::int32_t;
+
+class TMain : public TForm {
+public:
+    // Tool bar.
+    TSpeedBar* SpeedBar1;
+    TSpeedItem* NewBtn;
+    TSpeedItem* OpenBtn;
+    TSpeedItem* AddBtn;
+    TSpeedItem* ExtractBtn;
+    TSpeedItem* DeleteBtn;
+    TSpeedItem* ViewBtn;
+    TSpeedItem* SpeedItem1;
+    // The member list and the status bar.
+    TExtListView* ListView;
+    TStatusBar* StatusBar1;
+    // Main menu.
+    TMainMenu* MainMenu1;
+    TMenuItem* File1;
+    TMenuItem* New1;
+    TMenuItem* Open1;
+    TMenuItem* Close1;
+    TMenuItem* N1;
+    TMenuItem* Information1;
+    TMenuItem* N5;
+    TMenuItem* CopyArchive1;
+    TMenuItem* Deletearchive1;
+    TMenuItem* Movearchive1;
+    TMenuItem* Renamearchive1;
+    TMenuItem* N4;
+    TMenuItem* Quit1;
+    TMenuItem* N8;
+    TMenuItem* Recent1;
+    TMenuItem* Recent2;
+    TMenuItem* Recent3;
+    TMenuItem* Recent4;
+    TMenuItem* Actions1;
+    TMenuItem* Add1;
+    TMenuItem* Delete1;
+    TMenuItem* Extract1;
+    TMenuItem* N2;
+    TMenuItem* PasteAdd1;
+    TMenuItem* N12;
+    TMenuItem* Selectall1;
+    TMenuItem* Deselectall1;
+    TMenuItem* N6;
+    TMenuItem* Test1;
+    TMenuItem* Viewfile2;
+    TMenuItem* Options1;
+    TMenuItem* Configure1;
+    TMenuItem* Customizetoolbar1;
+    TMenuItem* Font1;
+    TMenuItem* Password1;
+    TMenuItem* Sort1;
+    TMenuItem* ByName1;
+    TMenuItem* BySize1;
+    TMenuItem* ByAttributes1;
+    TMenuItem* ByModified1;
+    TMenuItem* ByPath1;
+    TMenuItem* N7;
+    TMenuItem* ReuseWindows1;
+    TMenuItem* N9;
+    TMenuItem* SaveSettingsnow1;
+    TMenuItem* SaveSettingsOnExit1;
+    TMenuItem* N11;
+    TMenuItem* ViewLastOutput1;
+    TMenuItem* Help1;
+    TMenuItem* Help2;
+    TMenuItem* About1;
+    // The list's pop-up menu.
+    TPopupMenu* PopupMenu1;
+    TMenuItem* PasteFiles1;
+    TMenuItem* N10;
+    TMenuItem* Addfiles1;
+    TMenuItem* Deletefiles1;
+    TMenuItem* Extractfiles1;
+    TMenuItem* ViewFile1;
+    TMenuItem* N3;
+    TMenuItem* Newarchive1;
+    TMenuItem* Openarchive1;
+    TMenuItem* Closearchive1;
+    // Dialogs and non-visual components.
+    TOpenDialog* OpenDialog1;
+    TFontDialog* FontDialog1;
+    TFileDrag* FileDrag1;
+    TFormStorage* FormStorage1;
+    TMSOfficeCaption* MSOfficeCaption1;
+
+    // State, in the order the window's parts rely on it.
+    bool FirstActivate = true;
+    std::unique_ptr<TStringList> RecentList;
+    std::int8_t SortColumn = 0;
+    bool SortAscending = true;
+    bool Running = false;
+    std::int32_t ExitCode = 0;
+    std::int32_t SelectionCount = 0;
+    // 64 bits: the selected members' sizes add up past 2 GiB easily on Linux.
+    std::int64_t SelectionBytes = 0;
+    TStartUpFolderMode StartUpFolderMode = 0;
+    TDefaultFolderMode ExtractFolderMode = 0;
+    TDefaultFolderMode AddFolderMode = 0;
+    TTempFolderMode TempFolderMode = 0;
+    bool UseInternalCheck = false;
+    bool RunDirect = false;
+    bool ShowConsole = false;
+    AnsiString StartUpFolder;
+    AnsiString LastOpenArchive;
+    AnsiString ExtractFolder;
+    AnsiString LastExtractFolder;
+    AnsiString AddFolder;
+    AnsiString LastAddFolder;
+    AnsiString SystemTempPath;
+    AnsiString ConfiguredTempFolder;
+    AnsiString TempFolder;
+    AnsiString Password;
+    AnsiString SelectionText;
+    AnsiString Jar32Path;
+    AnsiString BatchFile;
+    AnsiString ListFile;
+    AnsiString ArgsFile;
+    AnsiString ErrorFile;
+    AnsiString OutputFile;
+    AnsiString InputFile;
+    AnsiString CurrentArchive;
+    std::unique_ptr<TBitmap> IdleBitmap;
+    std::unique_ptr<TBitmap> BusyBitmap;
+
+    explicit TMain(TComponent* Owner);
+    ~TMain() override;
+
+    void Dispatch(TMessage& Message) override;
+
+    // Main form (mainwin/Main_unit.cpp).
+    void SetButtonsTo(bool Enabled);
+    bool isDirAndExists(const AnsiString& Path);
+    // The file's size in bytes, -1 when it cannot be opened.
+    std::int64_t FileSize(const AnsiString& FileName);
+
+    // Job files and running a job (archive/).
+    void MakeTempFiles();
+    void DeleteTempFile();
+    void WriteFile(const AnsiString& FileName, const AnsiString& Text);
+    void Start();
+    void Done();
+    bool Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir, bool ShowConsole);
+    void JobDone(TMessage& Message);
+    bool IsRunning() const { return Running; }
+
+    // Exit codes (archive/ExitCodes.cpp).
+    bool HandleError();
+    void ErrorMsg(const AnsiString& Msg);
+
+    // The listing and the signature test (archive/Listing.cpp).
+    bool List();
+    bool ParseStrings(TStringList* Strings);
+    bool IsJARHeader(const AnsiString& FileName);
+    void SetStatusBar(const AnsiString& Total0, const AnsiString& Total1, const AnsiString& Total2);
+
+    // Opening, creating and closing archives; the recent list (mainwin/Archives.cpp).
+    bool OpenJarFile(const AnsiString& Name, bool addToRecent);
+    void SetCurrentFile(const AnsiString& Name);
+    void CloseFile();
+    AnsiString GetStartUpFolder();
+    void Add2Recent(const AnsiString& Name);
+    void NewBtnClick(TObject* Sender);
+    void OpenBtnClick(TObject* Sender);
+    void Close1Click(TObject* Sender);
+    void RecentClick(TObject* Sender);
+
+    // First activation (mainwin/FirstActivate.cpp).
+    void FormActivate(TObject* Sender);
+    void ApplyConfiguration();
+
+    void FormCreate(TObject* Sender);
+    void StatusBar1Click(TObject* Sender);
+    void StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
+
+private:
+    void CreateToolBar();
+    void CreateMenus();
+    void CreateListAndStatusBar();
+
+    // Set by the listing parser once it has removed the rows shown: an open whose listing then
+    // fails cannot hand those rows back to the archive that was current before.
+    bool ListingReplacedRows = false;
+    // The job whose WM_JOBDONE is awaited: a message from any other worker is ignored.
+    std::uintptr_t CurrentJob = 0;
+    // True while the job now running redirected its standard handles (so its error file is its own).
+    bool JobRedirected = false;
+    // Why the last job's program could not be started; empty when it ran.
+    AnsiString StartError;
+    // The program named by a command line, for the message when it cannot be started.
+    static AnsiString ProgramOf(const AnsiString& CommandLine);
+    AnsiString LastCommandLine;
+};
+
+extern TMain* Main;
+
+// The recent list's helpers (mainwin/Archives.cpp).
+bool ListContains(const AnsiString& Text, TStringList* List);
+AnsiString ShortenPath(const AnsiString& Path);
