@@ -72,6 +72,8 @@ public:
 };
 
 class TControl : public TComponent {
+    std::unique_ptr<TFont> font_ = std::make_unique<TFont>(); // declared before Font, which refers to it
+
     int GetLeft() const;
     void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
     int GetTop() const;
@@ -216,7 +218,6 @@ private:
     void FontChanged();
     void ParentFontChanged(const TFont* parentFont);
 
-    std::unique_ptr<TFont> font_ = std::make_unique<TFont>(); // declared before Font
     std::unique_ptr<vcl_qt::Bridge> bridge_;
     struct WidgetRef;
     std::unique_ptr<WidgetRef> widget_;

@@ -109,12 +109,6 @@ public:
 
 private:
     friend class TMenu;
-
-    // A misuse of a menu (an item inserted twice, an index out of range).
-    class EMenuError : public Exception {
-    public:
-        using Exception::Exception;
-    };
     void UpdateAction();
     void InsertAction(TMenuItem* item);
     QWidget* Container();

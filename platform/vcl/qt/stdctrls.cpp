@@ -588,6 +588,10 @@ TComboBox::TComboBox(TComponent* AOwner)
         WatchInput(le);
     QObject::connect(combo_, &QComboBox::activated, Context(), [this](int index) {
         itemIndex_ = index;
+        if (combo_->isEditable() && index >= 0) {
+            QSignalBlocker block(combo_);
+            combo_->setEditText(combo_->itemText(index)); // a pick shows the item
+        }
         Guarded(this, [this] {
             Click();
             if (OnChange)
