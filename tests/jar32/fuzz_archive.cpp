@@ -7,7 +7,9 @@
 // fuzz_archive_replay runs every input of tests/jar32/corpus_archive/ through the same entry point.
 //
 // Input: a first byte whose two lowest bits pick the command (l, t, x, e), then the archive's bytes.
-// No password is given, so a protected archive is read as far as it can be without one.
+// When bit 2 of the first byte is set, the header, directory and trailer checksums are made right
+// first, so that mutations reach the decoding behind them. No password is given, so a protected
+// archive is read as far as it can be without one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "jar32/console.h"
 #include "jar32/engine.h"
 #include "jar32/exitcodes.h"
+#include "jar32/format.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -33,6 +36,37 @@ public:
     std::string AskPassword(const std::string&) override { return ""; }
     int errors = 0;
 };
+
+std::uint32_t Get32(const std::string& s, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    return v;
+}
+void Put32(std::string& s, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Makes the checksums of header, directory and trailer match the bytes they cover.
+void FixChecksums(std::string& a)
+{
+    using namespace jar32::format;
+    auto crc = [&](std::size_t from, std::size_t n) {
+        return Crc32(0, reinterpret_cast<const std::uint8_t*>(a.data()) + from, n);
+    };
+    if (a.size() >= kHeaderSize)
+        Put32(a, kHeaderSize - 4, crc(0, kHeaderSize - 4));
+    if (a.size() < kHeaderSize + kTrailerSize)
+        return;
+    const std::size_t t = a.size() - kTrailerSize;
+    std::uint64_t dirOffset = Get32(a, t + 8) | (std::uint64_t(Get32(a, t + 12)) << 32);
+    if (dirOffset < t)
+        Put32(a, t + 24, crc(static_cast<std::size_t>(dirOffset), t - static_cast<std::size_t>(dirOffset)));
+    Put32(a, t + 28, crc(t, kTrailerSize - 4));
+}
 
 void Check(bool holds)
 {
@@ -68,8 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const stdfs::path archive = work / "fuzz.j";
     const stdfs::path out = work / "out";
     {
+        std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+        if (data[0] & 4)
+            FixChecksums(bytes);
         std::ofstream f(archive, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     static const jar32::Command commands[] = {jar32::Command::List, jar32::Command::Test,
                                               jar32::Command::Extract, jar32::Command::ExtractFlat};
@@ -116,12 +153,12 @@ TEST(FuzzArchive, ReplaysTheSeedCorpus)
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         SCOPED_TRACE(entry.path().filename().string());
-        for (char command = 0; command < 4; ++command) {
+        for (char command = 0; command < 8; ++command) {
             std::string variant = input;
             if (variant.empty())
                 variant.push_back(command);
             else
-                variant[0] = static_cast<char>((variant[0] & ~3) | command);
+                variant[0] = static_cast<char>((variant[0] & ~7) | command);
             EXPECT_EQ(
                 LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(variant.data()), variant.size()),
                 0);
@@ -145,6 +182,7 @@ TEST(FuzzArchive, MutatedSeeds)
                 variant.resize(2 + random() % (variant.size() - 2));
             for (int flips = 0; flips < 1 + round % 4; ++flips)
                 variant[1 + random() % (variant.size() - 1)] ^= static_cast<char>(1 << (random() % 8));
+            variant[0] = static_cast<char>(round % 8);
             EXPECT_EQ(
                 LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(variant.data()), variant.size()),
                 0);
