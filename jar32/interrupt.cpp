@@ -48,6 +48,7 @@ void RequestInterrupt(int exitCode) noexcept
 void ClearInterrupt() noexcept
 {
     requested.store(0);
+    win32::ClearConsoleSignal();
 }
 
 } // namespace jar32

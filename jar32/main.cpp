@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     if (jar32::InterruptRequested()) {
         // The engine has stopped and cleaned up; the request decides the code.
         code = jar32::InterruptExitCode();
+        terminal.Error(code == jar32::Interrupted ? "Interrupted by Ctrl-C." : "Terminated.");
     }
     if (!terminal.Flush() && (code == jar32::Success || code == jar32::Warning)) {
         // The output (a listing the front end reads) was not all written.

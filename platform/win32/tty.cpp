@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,8 +20,18 @@ volatile std::sig_atomic_t savedFd = -1;
 
 void (*signalHandler)(ConsoleSignal) = nullptr;
 
+// Set by the handler, so that a question asked after a signal (or while it arrives) ends at once.
+volatile std::sig_atomic_t signalled = 0;
+int wakeup[2] = {-1, -1}; // the handler writes a byte into [1]
+
 extern "C" void OnSignal(int signal)
 {
+    signalled = 1;
+    if (wakeup[1] >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t put = write(wakeup[1], "!", 1);
+        errno = saved;
+    }
     if (signalHandler != nullptr) {
         signalHandler(signal == SIGINT ? ConsoleSignal::Interrupt : ConsoleSignal::Terminate);
     }
@@ -59,6 +70,30 @@ private:
     bool active_ = false;
 };
 
+// Waits until fd has input (or end of input). False when a console signal came, also one that
+// came before the wait or went to another thread: the handler leaves a byte in wakeup, which the
+// wait watches beside fd.
+bool WaitForInput(int fd)
+{
+    if (fd < 0) {
+        return true; // read() reports the bad descriptor
+    }
+    for (;;) {
+        if (signalled != 0) {
+            return false;
+        }
+        pollfd wanted[2] = {{fd, POLLIN, 0}, {wakeup[0], POLLIN, 0}};
+        const int got = poll(wanted, wakeup[0] >= 0 ? 2 : 1, -1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got > 0 && wakeup[0] >= 0 && wanted[1].revents != 0) {
+            return false;
+        }
+        return true; // ready, at its end, or not pollable: read() tells
+    }
+}
+
 } // namespace
 
 bool ConsoleInput::IsTerminal() const
@@ -73,6 +108,9 @@ std::optional<std::string> ConsoleInput::ReadLine(std::size_t maxBytes, bool hid
     bool any = false;
     for (;;) {
         char c = 0;
+        if (!WaitForInput(fd_)) {
+            return std::nullopt;
+        }
         const ssize_t got = read(fd_, &c, 1);
         if (got < 0) {
             // EINTR included: a signal ends the question instead of restarting the wait.
@@ -102,6 +140,9 @@ std::optional<std::string> ConsoleInput::ReadLine(std::size_t maxBytes, bool hid
 std::optional<std::string> ConsoleInput::ReadSome(std::size_t maxBytes)
 {
     std::string data(maxBytes == 0 ? 1 : maxBytes, '\0');
+    if (!WaitForInput(fd_)) {
+        return std::nullopt;
+    }
     const ssize_t got = read(fd_, data.data(), data.size());
     if (got <= 0) {
         return std::nullopt;
@@ -163,12 +204,25 @@ void InputPipe::CloseWriteEnd()
 void SetConsoleSignalHandler(void (*handler)(ConsoleSignal))
 {
     signalHandler = handler;
+    if (wakeup[0] < 0 && pipe2(wakeup, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wakeup[0] = wakeup[1] = -1; // questions then end on a signal through EINTR alone
+    }
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a question waiting for input ends on Ctrl-C
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &action, nullptr);
+    }
+}
+
+void ClearConsoleSignal()
+{
+    signalled = 0;
+    if (wakeup[0] >= 0) {
+        char drained[64];
+        while (read(wakeup[0], drained, sizeof drained) > 0) {
+        }
     }
 }
 

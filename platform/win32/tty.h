@@ -60,9 +60,12 @@ private:
 enum class ConsoleSignal { Interrupt, Terminate }; // Ctrl-C (SIGINT); SIGTERM or a closed terminal (SIGHUP)
 
 // Installs handler for SIGINT, SIGTERM and SIGHUP. The handler runs inside the signal handler, so
-// it may only do async-signal-safe work (set an atomic flag, call ExitAtOnce). Blocking reads are
-// not restarted after the signal, so a pending question ends at once.
+// it may only do async-signal-safe work (set an atomic flag, call ExitAtOnce). From the first
+// signal on, ConsoleInput's reads end at once (nullopt), also one that was already waiting.
 void SetConsoleSignalHandler(void (*handler)(ConsoleSignal));
+
+// Forgets that a signal came, so that questions wait for input again. For tests.
+void ClearConsoleSignal();
 
 // Console control events for GenerateConsoleCtrlEvent.
 constexpr unsigned CTRL_C_EVENT = 0;     // SIGINT

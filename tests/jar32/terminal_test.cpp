@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "jar32/exitcodes.h"
 #include "jar32/interrupt.h"
@@ -254,6 +255,46 @@ TEST_F(InterruptTest, SignalsSetTheFlag)
     jar32::ClearInterrupt();
     std::raise(SIGHUP);
     EXPECT_EQ(jar32::InterruptExitCode(), jar32::Terminated);
+}
+
+TEST_F(InterruptTest, QuestionsAfterTheSignalEndAtOnce)
+{
+    jar32::InstallInterruptHandler();
+    std::raise(SIGINT);
+    win32::InputPipe pipe; // open and empty: without the signal these would wait
+    File out(std::tmpfile());
+    File err(std::tmpfile());
+    jar32::Terminal terminal(win32::ConsoleInput(pipe.ReadEnd()), out.get(), err.get());
+    EXPECT_FALSE(terminal.Ask("Go on?"));
+    EXPECT_EQ(terminal.AskPassword("Password: "), "");
+}
+
+TEST_F(InterruptTest, TheSignalEndsAQuestionWaitingOnAnotherThread)
+{
+    jar32::InstallInterruptHandler();
+    win32::InputPipe pipe;
+    File out(std::tmpfile());
+    File err(std::tmpfile());
+    jar32::Terminal terminal(win32::ConsoleInput(pipe.ReadEnd()), out.get(), err.get());
+    bool answer = true;
+    std::thread asker([&] { answer = terminal.Ask("Go on?"); });
+    std::raise(SIGINT); // handled on this thread, before or while the other one waits
+    asker.join();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(jar32::InterruptExitCode(), jar32::Interrupted);
+}
+
+TEST_F(InterruptTest, ClearedQuestionsWaitForInputAgain)
+{
+    jar32::InstallInterruptHandler();
+    std::raise(SIGTERM);
+    jar32::ClearInterrupt();
+    win32::InputPipe pipe;
+    ASSERT_TRUE(pipe.Write("y\n"));
+    File out(std::tmpfile());
+    File err(std::tmpfile());
+    jar32::Terminal terminal(win32::ConsoleInput(pipe.ReadEnd()), out.get(), err.get());
+    EXPECT_TRUE(terminal.Ask("Go on?"));
 }
 
 TEST_F(InterruptTest, SecondSignalLeavesAtOnce)
