@@ -97,6 +97,13 @@ bool ParseNumber(std::string_view digits, long long& value)
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
+// A file name written unquoted may have been cut at a blank: nothing there, or a folder of that
+// name ("C:\My" beside "C:\My Temp\").
+bool MayBeCut(FileText::Status status)
+{
+    return status == FileText::Missing || status == FileText::NotAFile;
+}
+
 [[noreturn]] void UnknownSwitch(const std::string& word)
 {
     throw ArgsError("Unknown switch: " + Printable(word));
@@ -243,7 +250,7 @@ private:
         }
         FileText file = files_(name, MaxListFileBytes);
         std::size_t last = at;
-        if (file.status == FileText::Missing && origin_ == Origin::ArgsFile &&
+        if (MayBeCut(file.status) && origin_ == Origin::ArgsFile &&
             words[at].raw.find('"') == std::string::npos) {
             std::string longer = name;
             for (std::size_t next = at + 1; next < words.size() && next <= at + 16; ++next) {
@@ -253,7 +260,7 @@ private:
                 }
                 longer += word.gap + word.raw;
                 FileText joined = files_(longer, MaxListFileBytes);
-                if (joined.status != FileText::Missing) {
+                if (!MayBeCut(joined.status)) {
                     file = std::move(joined);
                     name = longer;
                     last = next;
@@ -529,18 +536,19 @@ Options ReadCommandLine(const std::vector<std::string>& args, const FileSource& 
         const std::string written = args[0].substr(1);
         std::string name = written;
         FileText file = files(name, MaxArgsFileBytes);
+        std::string longer = name;
         next = 1;
-        for (std::size_t more = 1; file.status == FileText::Missing && more < args.size() && more <= 16;
-             ++more) {
-            name += " " + args[more];
-            FileText joined = files(name, MaxArgsFileBytes);
-            if (joined.status != FileText::Missing) {
+        for (std::size_t more = 1; MayBeCut(file.status) && more < args.size() && more <= 16; ++more) {
+            longer += " " + args[more];
+            FileText joined = files(longer, MaxArgsFileBytes);
+            if (!MayBeCut(joined.status)) {
                 file = std::move(joined);
+                name = longer;
                 next = more + 1;
             }
         }
         if (file.status != FileText::Ok) {
-            throw ArgsError("Cannot open the argument file " + Printable(written) + ": " +
+            throw ArgsError("Cannot open the argument file " + Printable(name) + ": " +
                             Describe(file.status) + ".");
         }
         words = SplitWords(file.text, "the argument file");

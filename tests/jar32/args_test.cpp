@@ -478,6 +478,25 @@ TEST(ReadArgs, ListFileNameWithBlanksWrittenUnquoted)
     EXPECT_EQ(Read(" d \"C:\\a.j\" @C:\\a  b c\\kvr1.TMP", doubled).names, Names{"*"});
 }
 
+TEST(ReadArgs, ListFileNameCutWhereAFolderOfThatNameIs)
+{
+    FakeFiles files;
+    files.AddStatus("C:\\My", FileText::NotAFile).Add("C:\\My Temp\\kvr1.TMP", " * ");
+    EXPECT_EQ(Read(" x \"C:\\a.j\" @C:\\My Temp\\kvr1.TMP -y", files).names, Names{"*"});
+}
+
+TEST(ReadArgs, ListFileNameThatNoJoinFinds)
+{
+    FakeFiles files;
+    const Refusal r = Refuse(" x \"C:\\a.j\" @C:\\My Temp\\kvr1.TMP -o\"C:\\out\"", files);
+    EXPECT_EQ(r.code, jar32::BadParameters);
+    EXPECT_NE(r.message.find("C:\\My:"), std::string::npos) << r.message; // names it as written
+    // The quoted -o word is never taken as part of the name.
+    for (const std::string& asked : files.asked) {
+        EXPECT_EQ(asked.find("-o"), std::string::npos) << asked;
+    }
+}
+
 TEST(ReadArgs, ListFileNameAsWrittenComesFirst)
 {
     FakeFiles files;
@@ -675,6 +694,13 @@ TEST(ReadCommandLine, ArgumentFileNameSplitAtBlanks)
     const Options o = ReadArgv({"@C:\\My", "Temp\\kvr3.TMP"}, files);
     EXPECT_EQ(o.command, Command::List);
     EXPECT_EQ(o.archive, "C:\\a.j");
+}
+
+TEST(ReadCommandLine, ArgumentFileNameCutWhereAFolderOfThatNameIs)
+{
+    FakeFiles files;
+    files.AddStatus("C:\\My", FileText::NotAFile).Add("C:\\My Temp\\kvr3.TMP", " l \"C:\\a.j\"");
+    EXPECT_EQ(ReadArgv({"@C:\\My", "Temp\\kvr3.TMP"}, files).archive, "C:\\a.j");
 }
 
 TEST(ReadCommandLine, WordsAfterTheArgumentFile)
