@@ -15,6 +15,10 @@
 //    repaints; setting the caption of a row (stText, stBoth) or its Data (stData, stBoth)
 //    places it again.
 //  - Setting SortType to a value other than stNone, AlphaSort and CustomSort sort at once.
+//  - A long sort lets the window handle its events every few dozen milliseconds, so the window
+//    keeps answering while a million rows are sorted. A sort whose rows change meanwhile (added,
+//    deleted, sorted again by a handler) gives up without a result; a list that keeps itself
+//    sorted then sorts again at the next look.
 //  - Sorting is stable and asks only whether one row belongs after another (OnCompare's result
 //    greater than zero), so rows that compare equal keep their order. An exception raised by
 //    OnCompare abandons that sort: the rows keep the order they had, and the exception reaches the
@@ -309,6 +313,9 @@ public:
 
     // The layer's own: the Qt item view that shows the rows in the current view style.
     QWidget* ViewWidget() const;
+    // The layer's own, for measurements: the longest time in milliseconds that the last completed
+    // sort went without letting the window handle its events.
+    int LastSortHold() const noexcept { return lastSortHoldMs_; }
 
 private:
     friend class TListItem;
@@ -350,6 +357,7 @@ private:
     bool columnClick_ = true;
     bool headerDragDrop_ = false;
     int allocBy_ = 0;
+    int lastSortHoldMs_ = 0;
     TImageList* smallImages_ = nullptr;
     TImageList* largeImages_ = nullptr;
     std::unique_ptr<vcl_qt::ListViewImpl> impl_;

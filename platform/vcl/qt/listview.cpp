@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QThread>
 #include <QTimer>
 
 #include "platform/vcl/Forms.h"
@@ -367,6 +368,13 @@ QModelIndex ListViewImpl::IndexOf(const TListItem* item) const
     return model_->index(static_cast<int>(item->index_), 0);
 }
 
+void ListViewImpl::ProcessEvents()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void ListViewImpl::Schedule()
 {
     if (scheduled_ || owner_->updateCount_ > 0 || !container_)
@@ -504,14 +512,22 @@ void ListViewImpl::Sync()
     if (syncing_ || !container_ || !tree_)
         return;
     syncing_ = true;
+    std::weak_ptr<int> alive = this->alive;
     struct Done {
+        std::weak_ptr<int> alive;
         bool& f;
-        ~Done() { f = false; }
-    } done{syncing_};
+        ~Done()
+        {
+            if (!alive.expired())
+                f = false;
+        }
+    } done{alive, syncing_};
 
     // Complete rows first go to their places; a comparison that fails is reported like any
     // exception escaping a handler, and the rows keep their order.
     Guarded(owner_, [&] { owner_->PlaceNow(); });
+    if (alive.expired())
+        return; // deleted while a long sort let events through
 
     int rows = static_cast<int>(owner_->rows_.size());
     if (reset_ || model_->published > rows) {

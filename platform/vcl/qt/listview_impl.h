@@ -112,6 +112,8 @@ public:
     void OptionsChanged();
     // Hands collected changes to Qt now.
     void Sync();
+    // Lets the window handle its pending events in the middle of a long sort (window thread only).
+    static void ProcessEvents();
 
     // From the views.
     QItemSelectionModel::SelectionFlags Command(const QAbstractItemView* view, const QModelIndex& index,
@@ -124,6 +126,11 @@ public:
 
     bool placing = false;
     bool placeFailed = false;
+    // Bumped whenever rows come or go or are reordered: a sort that let the window handle events
+    // meanwhile finds out that its rows are stale and gives up.
+    std::uint64_t generation = 0;
+    // Expires when the list view goes, for a sort that handles events meanwhile.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 
 private:
     void Schedule();

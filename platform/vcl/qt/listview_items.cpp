@@ -2,8 +2,10 @@
 // the selection flags. The Qt side (listview.cpp) shows what this holds.
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/qt/listview_impl.h"
@@ -323,6 +325,7 @@ TListItem* TCustomListView::InsertRow(int index)
     if (pos < sortedCount_)
         sortedCount_ = pos; // the rows after it wait to be placed again
     Renumber(pos);
+    ++impl_->generation;
     impl_->Structure(append ? vcl_qt::ListViewImpl::Change::Append : vcl_qt::ListViewImpl::Change::Reset);
     if (OnInsert)
         OnInsert(this, item);
@@ -350,6 +353,7 @@ void TCustomListView::DeleteRow(int index)
     if (pos < sortedCount_)
         --sortedCount_;
     Renumber(pos);
+    ++impl_->generation;
     impl_->Structure(vcl_qt::ListViewImpl::Change::Reset);
     if (item->GetSelected())
         impl_->SelectionChanged();
@@ -374,6 +378,7 @@ void TCustomListView::ClearRows()
     rows_.shrink_to_fit();
     sortedCount_ = 0;
     needFullSort_ = false;
+    ++impl_->generation;
     selCount_ = 0;
     focused_ = nullptr;
     impl_->Structure(vcl_qt::ListViewImpl::Change::Reset);
@@ -462,26 +467,139 @@ TLVCompare TCustomListView::DefaultRule() const
     };
 }
 
+namespace {
+// A stable merge sort that asks only "belongs after" and lets the window handle its events every
+// few dozen milliseconds, so that sorting a million rows never holds the window for long. Yield()
+// returns false when the rows went stale meanwhile (the sort then stops without a result).
+class CooperativeSort {
+public:
+    using Before = std::function<bool(TListItem*, TListItem*)>;
+    CooperativeSort(Before before, std::function<bool()> yield)
+        : before_(std::move(before)), yield_(std::move(yield))
+    {
+    }
+
+    bool Sort(std::vector<TListItem*>& v)
+    {
+        const std::size_t n = v.size();
+        constexpr std::size_t kRun = 32;
+        for (std::size_t lo = 0; lo < n; lo += kRun) { // insertion sort of short runs
+            std::size_t hi = std::min(n, lo + kRun);
+            for (std::size_t i = lo + 1; i < hi; ++i) {
+                TListItem* x = v[i];
+                std::size_t j = i;
+                while (j > lo && Less(x, v[j - 1])) {
+                    v[j] = v[j - 1];
+                    --j;
+                }
+                v[j] = x;
+            }
+            if (!Tick())
+                return false;
+        }
+        std::vector<TListItem*> buffer(n);
+        for (std::size_t width = kRun; width < n; width *= 2) {
+            for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+                std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+                if (!MergeInto(v.begin() + lo, v.begin() + mid, v.begin() + mid, v.begin() + hi,
+                               buffer.begin() + lo))
+                    return false;
+                if (mid == hi)
+                    std::copy(v.begin() + lo, v.begin() + mid, buffer.begin() + lo);
+            }
+            v.swap(buffer);
+        }
+        return true;
+    }
+
+    // Stable merge of two sorted ranges (the first wins ties) into out.
+    template <class It, class Out> bool MergeInto(It a, It aEnd, It b, It bEnd, Out out)
+    {
+        while (a != aEnd && b != bEnd) {
+            if (Less(*b, *a))
+                *out++ = *b++;
+            else
+                *out++ = *a++;
+            if (!Tick())
+                return false;
+        }
+        out = std::copy(a, aEnd, out);
+        std::copy(b, bEnd, out);
+        return true;
+    }
+
+private:
+    bool Less(TListItem* x, TListItem* y)
+    {
+        ++count_;
+        return before_(x, y);
+    }
+    bool Tick()
+    {
+        if (count_ < next_)
+            return true;
+        next_ = count_ + 2048;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(40))
+            return true;
+        longest_ = std::max(longest_, now - last_);
+        bool fresh = yield_();
+        last_ = std::chrono::steady_clock::now();
+        return fresh;
+    }
+
+public:
+    // The longest stretch so far without handling events (up to now).
+    std::chrono::steady_clock::duration Longest() const
+    {
+        return std::max(longest_, std::chrono::steady_clock::now() - last_);
+    }
+
+private:
+    Before before_;
+    std::function<bool()> yield_;
+    std::uint64_t count_ = 0;
+    std::uint64_t next_ = 2048;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest_{};
+};
+} // namespace
+
 void TCustomListView::SortRows(const TLVCompare& rule, int data, bool onlyTail)
 {
+    std::weak_ptr<int> alive = impl_->alive;
     struct Guard {
+        std::weak_ptr<int> alive;
         bool& flag;
-        explicit Guard(bool& f) : flag(f) { flag = true; }
-        ~Guard() { flag = false; }
-    } guard(impl_->placing);
+        bool was;
+        Guard(std::weak_ptr<int> a, bool& f) : alive(std::move(a)), flag(f), was(f) { flag = true; }
+        ~Guard()
+        {
+            if (!alive.expired())
+                flag = was;
+        }
+    } guard(alive, impl_->placing);
 
     // "a goes before b" exactly when b belongs after a; rows that do not compare so keep their
     // relative order (stable sort, stable merge).
     auto before = [&](TListItem* a, TListItem* b) { return rule(b, a, data) > 0; };
+    const std::uint64_t generation = ++impl_->generation;
+    auto* impl = impl_.get();
+    auto yield = [alive, generation, impl] {
+        vcl_qt::ListViewImpl::ProcessEvents();
+        return !alive.expired() && impl->generation == generation;
+    };
     struct Failure {
+        std::weak_ptr<int> alive;
         bool& failed;
         int exceptions = std::uncaught_exceptions();
         ~Failure()
         {
-            if (std::uncaught_exceptions() > exceptions)
+            if (std::uncaught_exceptions() > exceptions && !alive.expired())
                 failed = true; // abandoned: not retried until the rows change
         }
-    } failure{impl_->placeFailed};
+    } failure{alive, impl_->placeFailed};
+
     std::vector<TListItem*> placed, waiting, incomplete;
     std::size_t from = onlyTail ? sortedCount_ : 0;
     placed.reserve(from);
@@ -489,13 +607,20 @@ void TCustomListView::SortRows(const TLVCompare& rule, int data, bool onlyTail)
         placed.push_back(rows_[k].get());
     for (std::size_t k = from; k < rows_.size(); ++k)
         (rows_[k]->Complete() ? waiting : incomplete).push_back(rows_[k].get());
-    std::stable_sort(waiting.begin(), waiting.end(), before);
-    std::vector<TListItem*> order;
-    order.reserve(rows_.size());
-    std::merge(placed.begin(), placed.end(), waiting.begin(), waiting.end(), std::back_inserter(order),
-               before);
+    CooperativeSort sorter(before, yield);
+    std::vector<TListItem*> order(placed.size() + waiting.size());
+    if (!sorter.Sort(waiting) ||
+        !sorter.MergeInto(placed.begin(), placed.end(), waiting.begin(), waiting.end(), order.begin())) {
+        // Stale: the rows changed while the window handled events. A list that keeps itself
+        // sorted sorts again at the next look; the list view itself may be gone.
+        if (!alive.expired() && !onlyTail)
+            needFullSort_ = true;
+        return;
+    }
     std::size_t sorted = order.size();
     order.insert(order.end(), incomplete.begin(), incomplete.end());
+    lastSortHoldMs_ =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sorter.Longest()).count());
 
     // Nothing can throw from here on: commit the new order.
     bool moved = false;
@@ -509,6 +634,7 @@ void TCustomListView::SortRows(const TLVCompare& rule, int data, bool onlyTail)
     Renumber(0);
     sortedCount_ = sorted;
     needFullSort_ = false;
+    ++impl_->generation;
     if (moved)
         impl_->Structure(vcl_qt::ListViewImpl::Change::Reset);
 }
