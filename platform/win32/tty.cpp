@@ -210,7 +210,9 @@ void SetConsoleSignalHandler(void (*handler)(ConsoleSignal))
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a question waiting for input ends on Ctrl-C
+    // Restarted calls keep the engine's file work free of EINTR; a waiting question ends through the
+    // wakeup pipe instead.
+    action.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
