@@ -1,10 +1,12 @@
 // TCustomForm, TApplication, TScreen and the window thread's key handling.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -646,8 +648,12 @@ void TApplication::Run()
 void TApplication::HandleMessage()
 {
     vcl_qt::EnsureApp();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // Wait only when nothing was queued: a handler run from the first pass may have asked the
+    // caller's loop to end, and a wait here would hold that up until the next event.
+    QAbstractEventDispatcher* d = QThread::currentThread()->eventDispatcher();
+    if (!d || d->processEvents(QEventLoop::AllEvents))
+        return;
+    d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TApplication::ProcessMessages()
