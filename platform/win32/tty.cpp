@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <system_error>
 
 #include <fcntl.h>
@@ -216,6 +217,69 @@ void SetConsoleSignalHandler(void (*handler)(ConsoleSignal))
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+PseudoTerminal::PseudoTerminal()
+{
+    keyboard_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (keyboard_ < 0 || grantpt(keyboard_) != 0 || unlockpt(keyboard_) != 0) {
+        const int error = errno;
+        if (keyboard_ >= 0) {
+            close(keyboard_);
+        }
+        throw std::system_error(error, std::generic_category(), "posix_openpt");
+    }
+    char name[128];
+    if (ptsname_r(keyboard_, name, sizeof name) != 0 ||
+        (terminal_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+        const int error = errno;
+        close(keyboard_);
+        throw std::system_error(error, std::generic_category(), "open pty");
+    }
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    close(terminal_);
+    close(keyboard_);
+}
+
+bool PseudoTerminal::Type(std::string_view keys)
+{
+    while (!keys.empty()) {
+        const ssize_t put = write(keyboard_, keys.data(), keys.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        keys.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+std::string PseudoTerminal::Shown()
+{
+    std::string shown;
+    for (;;) {
+        pollfd wanted{keyboard_, POLLIN, 0};
+        if (poll(&wanted, 1, 0) <= 0 || (wanted.revents & POLLIN) == 0) {
+            return shown;
+        }
+        char buffer[256];
+        const ssize_t got = read(keyboard_, buffer, sizeof buffer);
+        if (got <= 0) {
+            return shown;
+        }
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool PseudoTerminal::Echoes() const
+{
+    termios mode{};
+    return tcgetattr(terminal_, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
 }
 
 void ClearConsoleSignal()

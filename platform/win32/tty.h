@@ -56,6 +56,24 @@ private:
     int write_ = -1;
 };
 
+// A pseudo-terminal pair, to see what questions do on a real terminal (echo, the typed line).
+class PseudoTerminal {
+public:
+    PseudoTerminal(); // throws std::system_error when none can be opened
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    int Terminal() const { return terminal_; } // the program's side: a ConsoleInput on it is a terminal
+    bool Type(std::string_view keys);          // as if typed at the keyboard
+    std::string Shown(); // what the terminal has shown since the last call, without waiting
+    bool Echoes() const; // whether typed characters are shown now
+
+private:
+    int keyboard_ = -1; // the master side
+    int terminal_ = -1;
+};
+
 // What a console control signal asks for.
 enum class ConsoleSignal { Interrupt, Terminate }; // Ctrl-C (SIGINT); SIGTERM or a closed terminal (SIGHUP)
 

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "jar32/exitcodes.h"
@@ -223,6 +225,73 @@ TEST(ConsoleInput, ClosedDescriptorIsEndOfInput)
     win32::ConsoleInput input(-1);
     EXPECT_FALSE(input.IsTerminal());
     EXPECT_EQ(input.ReadLine(100, true), std::nullopt);
+}
+
+// ---- On a real terminal
+
+class TerminalEchoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            pty = std::make_unique<win32::PseudoTerminal>();
+        } catch (const std::system_error& error) {
+            GTEST_SKIP() << "no pseudo-terminal here: " << error.what();
+        }
+    }
+    // Waits (without a clock) until the reader on the other thread has switched echo off.
+    bool WaitForEchoOff()
+    {
+        for (long spins = 0; spins < 100'000'000; ++spins) {
+            if (!pty->Echoes()) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    std::unique_ptr<win32::PseudoTerminal> pty;
+};
+
+TEST_F(TerminalEchoTest, ThePasswordIsNotShownAsItIsTyped)
+{
+    win32::ConsoleInput input(pty->Terminal());
+    ASSERT_TRUE(input.IsTerminal());
+    ASSERT_TRUE(pty->Echoes());
+    std::optional<std::string> line;
+    std::thread reader([&] { line = input.ReadLine(100, true); });
+    const bool off = WaitForEchoOff();
+    EXPECT_TRUE(pty->Type("Secret 123\n"));
+    reader.join();
+    ASSERT_TRUE(off);
+    EXPECT_EQ(line, "Secret 123");
+    EXPECT_EQ(pty->Shown().find("Secret"), std::string::npos);
+    EXPECT_TRUE(pty->Echoes()); // given back
+}
+
+TEST_F(TerminalEchoTest, AnswersAreShown)
+{
+    win32::ConsoleInput input(pty->Terminal());
+    EXPECT_TRUE(pty->Type("yes\n"));
+    EXPECT_EQ(input.ReadLine(100, false), "yes");
+    EXPECT_NE(pty->Shown().find("yes"), std::string::npos);
+}
+
+TEST_F(TerminalEchoTest, AskPasswordEndsTheHiddenLine)
+{
+    File out(std::tmpfile());
+    File err(std::tmpfile());
+    jar32::Terminal terminal(win32::ConsoleInput(pty->Terminal()), out.get(), err.get());
+    std::string password;
+    std::thread asker([&] { password = terminal.AskPassword("Password: "); });
+    const bool off = WaitForEchoOff();
+    EXPECT_TRUE(pty->Type("pass word\n"));
+    asker.join();
+    ASSERT_TRUE(off);
+    EXPECT_EQ(password, "pass word");
+    EXPECT_EQ(Contents(out.get()), "Password: \n"); // the Enter that was not echoed
+    EXPECT_EQ(pty->Shown().find("pass"), std::string::npos);
 }
 
 // ---- The interrupt flag
