@@ -40,6 +40,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/PageControl.h" // TPageControl, TTabSheet, TRichEdit
 
 class TListItem;
 class TListItems;

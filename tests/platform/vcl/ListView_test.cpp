@@ -584,8 +584,6 @@ TEST_F(ListViewTest, RowsCellsAndHeadersAreAccessible)
 
 TEST_F(ListViewTest, FontOfTheListReachesTheView)
 {
-    if (lv->Font.Get() == nullptr)
-        GTEST_SKIP() << "TControl::Font is not set up yet";
     lv->Font->Name = "Arial";
     lv->Font->Height = -20;
     Show();
