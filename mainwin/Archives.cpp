@@ -101,6 +101,14 @@ AnsiString Absolute(const AnsiString& name)
 
 } // namespace
 
+void TMain::FocusList()
+{
+    // The class library refuses to focus a control that cannot take it (the window is not shown
+    // yet, or is hidden): that is no reason to abandon the command that asked.
+    if (ListView->CanFocus())
+        ListView->SetFocus();
+}
+
 bool ListContains(const AnsiString& Text, TStringList* List)
 {
     for (int i = 0; i < List->Count; ++i)
@@ -171,7 +179,7 @@ void TMain::CloseFile()
     SetCurrentFile("");
     SetButtonsTo(false);
     SetStatusBar("", "", "");
-    ListView->SetFocus();
+    FocusList();
 }
 
 AnsiString TMain::GetStartUpFolder()
@@ -227,14 +235,14 @@ void TMain::NewBtnClick(TObject* Sender)
             return;
         if (OpenJarFile(name, true)) {
             OpenDialog1->InitialDir = GetStartUpFolder();
-            ListView->SetFocus();
+            FocusList();
             return;
         }
     }
     SetCurrentFile(name);
     SetButtonsTo(true);
     ListView->Items->Clear();
-    ListView->SetFocus();
+    FocusList();
 }
 
 void TMain::OpenBtnClick(TObject* Sender)
@@ -243,7 +251,7 @@ void TMain::OpenBtnClick(TObject* Sender)
         return;
     if (OpenDialog1->Execute() && OpenJarFile(OpenDialog1->FileName, true))
         OpenDialog1->InitialDir = GetStartUpFolder();
-    ListView->SetFocus();
+    FocusList();
 }
 
 void TMain::Close1Click(TObject* Sender)
