@@ -209,6 +209,8 @@ public:
     void OpenBtnClick(TObject* Sender);
     void Close1Click(TObject* Sender);
     void RecentClick(TObject* Sender);
+    // Gives the member list the focus when it can take it.
+    void FocusList();
 
     // First activation (mainwin/FirstActivate.cpp).
     void FormActivate(TObject* Sender);
