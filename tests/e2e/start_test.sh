@@ -1,0 +1,73 @@
+#!/bin/bash
+# The real program under Xvfb with a fresh prefix: the main window "Kavrum 1.23 - " shows, a
+# screenshot of the screen is saved, and the program is ended again.
+#   start_test.sh BIN_DIR SHOT_FILE
+# BIN_DIR holds kavrum (and jar32 beside it); SHOT_FILE is where the screenshot goes
+# (build/kavrum-start.png). Needs xvfb-run, xwininfo (x11-utils) and import (imagemagick).
+set -euo pipefail
+
+bin=${1:?usage: start_test.sh BIN_DIR SHOT_FILE}
+shot=${2:?usage: start_test.sh BIN_DIR SHOT_FILE}
+
+for tool in xvfb-run xwininfo import; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "start_test: $tool is missing" >&2
+        exit 1
+    fi
+done
+[ -x "$bin/kavrum" ] || { echo "start_test: no $bin/kavrum" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kavrum-e2e.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+
+# Runs inside the virtual display: start, wait for the window, take the picture, end.
+cat >"$work/inside.sh" <<'INSIDE'
+#!/bin/bash
+set -euo pipefail
+bin=$1 shot=$2 work=$3
+export KAVRUM_PREFIX=$work/prefix HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+export XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY SESSION_MANAGER
+
+"$bin/kavrum" >"$work/kavrum.log" 2>&1 &
+pid=$!
+
+# The window appears within seconds; give a slow machine 60.
+found=
+for _ in $(seq 600); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid" && status=0 || status=$?
+        echo "start_test: kavrum ended before its window showed (status $status)" >&2
+        cat "$work/kavrum.log" >&2
+        exit 1
+    fi
+    if xwininfo -root -tree | grep -q '"Kavrum 1.23 - "'; then
+        found=yes
+        break
+    fi
+    sleep 0.1
+done
+if [ -z "$found" ]; then
+    echo "start_test: no window \"Kavrum 1.23 - \" after 60 s" >&2
+    xwininfo -root -tree >&2 || true
+    kill "$pid" 2>/dev/null || true
+    exit 1
+fi
+# Let the first activation finish painting before the picture is taken.
+xwininfo -root -tree | grep '"Kavrum 1.23 - "'
+sleep 1
+mkdir -p "$(dirname "$shot")"
+import -window root "$shot"
+
+kill -0 "$pid" || { echo "start_test: kavrum died after showing its window" >&2; exit 1; }
+[ -d "$KAVRUM_PREFIX/dosdevices" ] || { echo "start_test: no prefix made in $KAVRUM_PREFIX" >&2; exit 1; }
+[ ! -e "$work/home/.local/share/kavrum" ] || { echo "start_test: the user's own prefix was touched" >&2; exit 1; }
+kill -TERM "$pid"
+wait "$pid" || true
+INSIDE
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$bin" "$shot" "$work"
+[ -s "$shot" ] || { echo "start_test: no screenshot in $shot" >&2; exit 1; }
+echo "start_test: the main window showed; screenshot in $shot"
