@@ -72,35 +72,36 @@ public:
         box.setTextFormat(Qt::PlainText);
         struct B {
             TMsgDlgBtn btn;
-            QMessageBox::StandardButton std;
+            const char* text;
             int result;
         };
         static const B order[] = {
-            {mbYes, QMessageBox::Yes, mrYes},
-            {mbNo, QMessageBox::No, mrNo},
-            {mbOK, QMessageBox::Ok, mrOk},
-            {mbCancel, QMessageBox::Cancel, mrCancel},
-            {mbAbort, QMessageBox::Abort, mrAbort},
-            {mbRetry, QMessageBox::Retry, mrRetry},
-            {mbIgnore, QMessageBox::Ignore, mrIgnore},
-            {mbAll, QMessageBox::YesToAll, mrAll},
+            {mbYes, "&Yes", mrYes},          {mbNo, "&No", mrNo},          {mbOK, "OK", mrOk},
+            {mbCancel, "Cancel", mrCancel},  {mbAbort, "&Abort", mrAbort}, {mbRetry, "&Retry", mrRetry},
+            {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},
         };
+        // One role for all, so the box keeps the class library's order instead of the style's.
         std::vector<std::pair<QAbstractButton*, int>> buttons;
         for (const B& b : order)
             if (r.Buttons.Contains(b.btn))
-                buttons.emplace_back(box.addButton(b.std), b.result);
+                buttons.emplace_back(box.addButton(QString::fromUtf8(b.text), QMessageBox::ActionRole),
+                                     b.result);
         if (buttons.empty())
-            buttons.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
+            buttons.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::ActionRole), mrOk);
         // Closing the box answers mrCancel, also when it has no Cancel button.
         QAbstractButton* closer = nullptr;
-        if (!r.Buttons.Contains(mbCancel)) {
-            closer = box.addButton(QMessageBox::Cancel);
+        for (auto& [button, result] : buttons)
+            if (result == mrCancel)
+                closer = button;
+        if (!closer) {
+            closer = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
             closer->hide();
-        } else {
-            for (auto& [button, result] : buttons)
-                if (result == mrCancel)
-                    closer = button;
         }
+        for (auto& [button, result] : buttons)
+            if (result == mrOk || result == mrYes) {
+                box.setDefaultButton(static_cast<QPushButton*>(button));
+                break;
+            }
         box.setEscapeButton(closer);
         box.exec();
         QAbstractButton* clicked = box.clickedButton();
