@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "platform/vcl/ComCtrls.h" // PointerProperty
 #include "platform/vcl/Controls.h"
 
 class QListWidget;
@@ -37,7 +38,8 @@ public:
     // The drive letter (upper case); setting it moves to that drive's current folder.
     Property<&TRzDirectoryListBox::GetDrive, &TRzDirectoryListBox::SetDrive> Drive{this};
     // The linked drive picker (the two forget each other when either is deleted).
-    Property<&TRzDirectoryListBox::GetDriveCombo, &TRzDirectoryListBox::SetDriveCombo> DriveCombo{this};
+    PointerProperty<&TRzDirectoryListBox::GetDriveCombo, &TRzDirectoryListBox::SetDriveCombo> DriveCombo{
+        this};
     TNotifyEvent OnChange;
 
     // The entries as shown: the folders from the root down, then the folders inside.
@@ -76,7 +78,7 @@ public:
     ~TRzDriveComboBox() override;
 
     Property<&TRzDriveComboBox::GetDrive, &TRzDriveComboBox::SetDrive> Drive{this};
-    Property<&TRzDriveComboBox::GetDirList, &TRzDriveComboBox::SetDirList> DirList{this};
+    PointerProperty<&TRzDriveComboBox::GetDirList, &TRzDriveComboBox::SetDirList> DirList{this};
     Property<&TRzDriveComboBox::GetTextCase, &TRzDriveComboBox::SetTextCase> TextCase{this};
     TNotifyEvent OnChange;
 

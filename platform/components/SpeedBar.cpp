@@ -1,8 +1,10 @@
 #include "platform/components/SpeedBar.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 
@@ -28,6 +30,28 @@ protected:
 private:
     TSpeedBar* bar_;
 };
+
+// Tool tips of the buttons stay up as long as the application's HintHidePause says.
+class HintFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->toolTip().isEmpty())
+            return false;
+        int pause = Application ? Application->HintHidePause.Get() : 2500;
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), w->toolTip(), w, QRect(), pause);
+        return true;
+    }
+};
+
+HintFilter* Hints()
+{
+    static HintFilter filter; // watched buttons forget a filter that goes first
+    return &filter;
+}
 
 QString HintText(const AnsiString& hint)
 {
@@ -147,6 +171,7 @@ void TSpeedBar::AddItem(int section, TSpeedItem* item)
     b->setAutoRaise(Options.Contains(sbFlatBtns));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFocusPolicy(Qt::NoFocus);
+    b->installEventFilter(Hints());
     QObject::connect(b, &QToolButton::clicked, Context(),
                      [item] { vcl_qt::Guarded(item, [&] { item->Click(); }); });
     item->SetBtnCaption(item->btnCaption_);

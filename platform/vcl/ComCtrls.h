@@ -42,6 +42,19 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/PageControl.h" // TPageControl, TTabSheet, TRichEdit
 
+// A property whose value is an object pointer, read through with ->: `ListView->Selected->Caption`.
+template <auto GetFn, auto SetFn = nullptr> class PointerProperty : public Property<GetFn, SetFn> {
+public:
+    using Property<GetFn, SetFn>::Property;
+    using Property<GetFn, SetFn>::operator=;
+    PointerProperty& operator=(const PointerProperty& other)
+    {
+        Property<GetFn, SetFn>::operator=(other.Get());
+        return *this;
+    }
+    typename Property<GetFn, SetFn>::Value operator->() const { return this->Get(); }
+};
+
 class TListItem;
 class TListItems;
 class TListColumn;
@@ -194,6 +207,8 @@ public:
     // The column's position in the Columns collection (what it shows), not where the header
     // shows it after a drag.
     Property<&TListColumn::GetIndex> Index{this};
+    // Kept for the forms that set it; the last column always fills the rest of the width.
+    bool AutoSize = false;
 
 private:
     friend class TListColumns;
@@ -284,15 +299,18 @@ public:
     Property<&TCustomListView::GetColumnClick, &TCustomListView::SetColumnClick> ColumnClick{this};
     // How many rows room is made for at a time (reserved ahead in the row store).
     Property<&TCustomListView::GetAllocBy, &TCustomListView::SetAllocBy> AllocBy{this};
-    Property<&TCustomListView::GetSmallImages, &TCustomListView::SetSmallImages> SmallImages{this};
-    Property<&TCustomListView::GetLargeImages, &TCustomListView::SetLargeImages> LargeImages{this};
+    PointerProperty<&TCustomListView::GetSmallImages, &TCustomListView::SetSmallImages> SmallImages{this};
+    PointerProperty<&TCustomListView::GetLargeImages, &TCustomListView::SetLargeImages> LargeImages{this};
     Property<&TCustomListView::GetSelCount> SelCount{this};
     // The first selected row in display order (nullptr when none). Setting it selects only that
     // row (nullptr clears the selection).
-    Property<&TCustomListView::GetSelected, &TCustomListView::SetSelectedItem> Selected{this};
-    Property<&TCustomListView::GetItemFocused, &TCustomListView::SetItemFocused> ItemFocused{this};
+    PointerProperty<&TCustomListView::GetSelected, &TCustomListView::SetSelectedItem> Selected{this};
+    PointerProperty<&TCustomListView::GetItemFocused, &TCustomListView::SetItemFocused> ItemFocused{this};
     // The columns can be reordered by dragging their headers.
     Property<&TCustomListView::GetHeaderDragDrop, &TCustomListView::SetHeaderDragDrop> HeaderDragDrop{this};
+
+    // The same as Columns->Items[i].
+    TListColumn* Column(int index) const { return Columns->Items[index]; }
 
     TLVColumnClickEvent OnColumnClick;
     TLVCompareEvent OnCompare;

@@ -2,8 +2,10 @@
 // window (driven through the scripted dialog service).
 #include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "platform/components/SpeedBar.h"
@@ -165,6 +167,18 @@ TEST_F(SpeedBarTest, CustomizeWindowHidesAndMovesItems)
     EXPECT_TRUE(script.Done()) << script.Failures().size();
     EXPECT_EQ(Shown(), (std::vector<std::string>{"New", "Add", "About"}));
     EXPECT_EQ(bar->SaveLayout(), "1:0,0:1,2:1,3:1");
+}
+
+TEST_F(SpeedBarTest, HintsStayUpAsLongAsTheApplicationSays)
+{
+    Application->HintHidePause = 10000;
+    QToolButton* b = items[0]->Button();
+    QPoint at(10, 10);
+    QHelpEvent help(QEvent::ToolTip, at, b->mapToGlobal(at));
+    QApplication::sendEvent(b, &help);
+    EXPECT_TRUE(help.isAccepted());
+    EXPECT_EQ(QToolTip::text(), "Make a new archive");
+    QToolTip::hideText();
 }
 
 TEST_F(SpeedBarTest, DeletingAnItemTakesItsButtonAway)

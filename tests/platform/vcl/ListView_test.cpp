@@ -318,7 +318,8 @@ TEST_F(ListViewTest, SelectedIsTheFirstSelectedInDisplayOrder)
     lv->Items->Item[0]->Selected = true; // c
     lv->Items->Item[2]->Selected = true; // b
     EXPECT_EQ(lv->SelCount, 2);
-    EXPECT_EQ(lv->Selected.Get()->Caption.Get(), "c");
+    EXPECT_EQ(lv->Selected->Caption.Get(), "c");
+    EXPECT_EQ(lv->Selected->SubItems->Strings[0], "3");
     SortBySize();
     lv->AlphaSort();
     EXPECT_EQ(lv->Selected.Get()->Caption.Get(), "b");
@@ -443,6 +444,7 @@ TEST_F(ListViewTest, DoubleClickAndKeysReachTheHandlers)
     Click(RowCenter(0), Qt::LeftButton, {}, true);
     EXPECT_EQ(dbl, 1);
     EXPECT_EQ(lv->ItemFocused.Get(), lv->Items->Item[0]);
+    EXPECT_EQ(lv->ItemFocused->Caption.Get(), "r0");
     QWidget* view = lv->ViewWidget();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(view, &down);
