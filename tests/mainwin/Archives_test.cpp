@@ -598,3 +598,25 @@ TEST_F(ArchivesTest, FifthOpenedArchiveDropsTheOldest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArchivesTest, CloseAndNewGiveTheListTheFocusOnAShownWindow)
+{
+    main->FirstActivate = false; // the first activation is not this test's
+    main->Visible = true;
+    Application->ProcessMessages();
+    ASSERT_TRUE(main->ListView->CanFocus());
+    main->SpeedBar1->SetFocus();
+    ASSERT_FALSE(main->ListView->Focused());
+    main->Close1Click(main->Close1);
+    EXPECT_TRUE(main->ListView->Focused());
+    main->SpeedBar1->SetFocus();
+    ASSERT_FALSE(main->ListView->Focused());
+    script->ExpectFile(AnsiString(Win(work / "fresh.j").c_str()));
+    main->NewBtnClick(main->NewBtn);
+    EXPECT_TRUE(main->ListView->Focused());
+    main->Visible = false;
+}
+
+} // namespace
