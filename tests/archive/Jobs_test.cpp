@@ -86,6 +86,25 @@ TEST_F(JobsTest, ExecuteLeavesTheBusyLookToTheCallersDone)
     EXPECT_TRUE(script.Done()) << script.Report();
 }
 
+TEST_F(JobsTest, TheStatusPictureIsBusyFromStartUntilDone)
+{
+    main->FirstActivate = false; // this test is about the picture, not the first activation
+    main->Show();
+    Application->ProcessMessages();
+    TStatusPanel* picture = main->StatusBar1->Panels->Items[4];
+    ASSERT_EQ(AnsiString("Idle"), picture->AccessibleName.Get());
+    TScriptedDialogs script;
+    Gate gate(root, 0);
+    AnsiString during;
+    DuringJob(gate, [&] { during = picture->AccessibleName; });
+    EXPECT_TRUE(main->Execute(AnsiString(gate.CommandLine()), main->TempFolder, false));
+    EXPECT_EQ(AnsiString("Busy"), during);
+    main->Done();
+    EXPECT_EQ(AnsiString("Idle"), picture->AccessibleName.Get()) << "Done repaints once Running is false";
+    main->Hide();
+    EXPECT_TRUE(script.Done()) << script.Report();
+}
+
 // ---- the wait ------------------------------------------------------------------------------------
 
 TEST_F(JobsTest, TheWindowHandlesMessagesWhileTheChildRuns)
@@ -382,6 +401,26 @@ TEST_F(ShownConsoleTest, AShownJobsFailureDoesNotOfferAnOlderJobsErrorOutput)
     EXPECT_TRUE(script.Done()) << script.Report();
 }
 
+TEST_F(ShownConsoleTest, AShownJobWhoseProgramCannotStartIsReportedToo)
+{
+    NoDisplay();
+    TScriptedDialogs script;
+    script.ExpectBox(mtError, {mbOK}, "Could not start \"C:\\jar\\no jar32.exe\": the program was not found",
+                     mrOk);
+    EXPECT_FALSE(RunLine("\"C:\\jar\\no jar32.exe\" @" + main->ArgsFile.str(), true));
+    EXPECT_TRUE(script.Done()) << script.Report();
+}
+
+TEST_F(ShownConsoleTest, AProgramThatCannotStartInTheNewTerminalIsReported)
+{
+    FakeTerminal();
+    TScriptedDialogs script;
+    script.ExpectBox(mtError, {mbOK}, "Could not start \"C:\\jar\\no jar32.exe\": the program was not found",
+                     mrOk);
+    EXPECT_FALSE(RunLine("\"C:\\jar\\no jar32.exe\" @" + main->ArgsFile.str(), true));
+    EXPECT_TRUE(script.Done()) << script.Report();
+}
+
 // ---- the completion message ----------------------------------------------------------------------
 
 TEST_F(JobsTest, ACompletionMessageFromAnotherJobIsIgnored)
@@ -456,16 +495,6 @@ TEST_F(JobsTest, AnUnquotedProgramWithBlanksIsNamedWholeWithoutItsArguments)
     script.ExpectBox(mtError, {mbOK}, "Could not start \"C:\\jar\\no jar32.exe\": the program was not found",
                      mrOk);
     EXPECT_FALSE(RunLine("C:\\jar\\no jar32.exe @" + main->ArgsFile.str()));
-    EXPECT_TRUE(script.Done()) << script.Report();
-}
-
-TEST_F(JobsTest, AShownJobWhoseProgramCannotStartIsReportedToo)
-{
-    ::unsetenv("DISPLAY");
-    TScriptedDialogs script;
-    script.ExpectBox(mtError, {mbOK}, "Could not start \"C:\\jar\\no jar32.exe\": the program was not found",
-                     mrOk);
-    EXPECT_FALSE(RunLine("\"C:\\jar\\no jar32.exe\" @" + main->ArgsFile.str(), true));
     EXPECT_TRUE(script.Done()) << script.Report();
 }
 
