@@ -114,6 +114,8 @@ public:
     void Sync();
     // Lets the window handle its pending events in the middle of a long sort (window thread only).
     static void ProcessEvents();
+    // For tests: a long sort also lets events through after every n comparisons (0: by time only).
+    static inline int yieldEveryForTesting = 0;
 
     // From the views.
     QItemSelectionModel::SelectionFlags Command(const QAbstractItemView* view, const QModelIndex& index,

@@ -536,6 +536,8 @@ private:
     }
     bool Tick()
     {
+        if (int every = vcl_qt::ListViewImpl::yieldEveryForTesting; every > 0 && count_ % every == 0)
+            return yield_();
         if (count_ < next_)
             return true;
         next_ = count_ + 2048;

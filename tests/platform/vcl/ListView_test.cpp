@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/imagelist_qt.h"
+#include "platform/vcl/qt/listview_impl.h"
 
 namespace {
 
@@ -308,6 +310,48 @@ TEST_F(ListViewTest, AFailingComparisonAbandonsTheSortAndKeepsTheOrder)
     lv->Items->Item[1]->SubItems->Strings[0] = "5";
     lv->AlphaSort();
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "bad"}));
+}
+
+// A long sort lets the window handle events; the seam makes it do so every few comparisons.
+struct YieldOften {
+    explicit YieldOften(int n) { vcl_qt::ListViewImpl::yieldEveryForTesting = n; }
+    ~YieldOften() { vcl_qt::ListViewImpl::yieldEveryForTesting = 0; }
+};
+
+TEST_F(ListViewTest, RowsAddedWhileASortHandlesEventsMakeItStartOver)
+{
+    lv->Items->BeginUpdate();
+    for (int i = 0; i < 200; ++i)
+        AddRow(("r" + std::to_string(i)).c_str(), std::to_string((i * 37) % 200).c_str());
+    lv->Items->EndUpdate();
+    SortBySize();
+    YieldOften often(10);
+    bool added = false;
+    QTimer::singleShot(0, [&] {
+        AddRow("late", "100");
+        added = true;
+    });
+    lv->SortType = stBoth;
+    EXPECT_TRUE(added) << "the sort let the queued work run";
+    ASSERT_EQ(lv->Items->Count, 201);
+    int previous = -1;
+    for (int i = 0; i < lv->Items->Count; ++i) {
+        int size = StrToInt(lv->Items->Item[i]->SubItems->Strings[0]);
+        EXPECT_LE(previous, size) << "row " << i;
+        previous = size;
+    }
+    EXPECT_EQ(incompleteCompared, 0);
+}
+
+TEST_F(ListViewTest, AListDeletedWhileItsSortHandlesEventsIsLeftAlone)
+{
+    for (int i = 0; i < 100; ++i)
+        AddRow(("r" + std::to_string(i)).c_str(), std::to_string(100 - i).c_str());
+    SortBySize();
+    YieldOften often(5);
+    QTimer::singleShot(0, [&] { form.reset(); });
+    lv->AlphaSort(); // returns without touching the deleted list
+    EXPECT_EQ(form, nullptr);
 }
 
 TEST_F(ListViewTest, SelectedIsTheFirstSelectedInDisplayOrder)
