@@ -4,9 +4,11 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTreeView>
@@ -18,6 +20,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/qt/imagelist_qt.h"
 #include "platform/vcl/qt/listview_impl.h"
 
@@ -450,6 +453,30 @@ TEST_F(ListViewTest, ClicksSelectByTheNativeRules)
         EXPECT_EQ(seenButton, s.button == Qt::RightButton ? mbRight : mbLeft) << s.what;
         EXPECT_EQ(lv->SelCount, static_cast<int>(s.expected.size())) << s.what;
     }
+}
+
+TEST_F(ListViewTest, ARightClickSelectsTheRowAndOpensThePopupMenu)
+{
+    Fill({{"r0", "10"}, {"r1", "20"}});
+    auto* menu = new TPopupMenu(form.get());
+    int popups = 0;
+    std::vector<int> selectedAtPopup;
+    menu->OnPopup = [&](TObject*) {
+        ++popups;
+        selectedAtPopup = SelectedIndexes();
+    };
+    lv->PopupMenu = menu;
+    Show();
+    QPoint at = RowCenter(1);
+    Click(at, Qt::RightButton);
+    QWidget* vp = static_cast<QAbstractItemView*>(lv->ViewWidget())->viewport();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &ev);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(selectedAtPopup, (std::vector<int>{1}));
+    EXPECT_EQ(menu->PopupComponent, lv);
+    if (QMenu* m = menu->MenuWidget())
+        m->hide();
 }
 
 TEST_F(ListViewTest, GetItemAtAndMouseDownUseClientCoordinates)
