@@ -279,6 +279,10 @@ class TCustomListView : public TWinControl {
 
 protected:
     void SetVisible(bool v) override;
+    // The class library's window creation: runs once, when the control's window is first shown
+    // or HandleNeeded() asks for it. A subclass adds what needs the window (its columns) after
+    // calling the inherited one.
+    virtual void CreateWnd() {}
 
 public:
     explicit TCustomListView(TComponent* AOwner);
@@ -330,6 +334,10 @@ public:
     // The rectangle of a row in client coordinates (empty when it is not laid out).
     TRect ItemRect(TListItem* item);
 
+    // Creates the window now (CreateWnd) unless that happened already.
+    void HandleNeeded();
+    bool HandleAllocated() const noexcept { return windowCreated_; }
+
     // The layer's own: the Qt item view that shows the rows in the current view style.
     QWidget* ViewWidget() const;
     // The layer's own, for measurements: the longest time in milliseconds that the last completed
@@ -377,6 +385,7 @@ private:
     bool headerDragDrop_ = false;
     int allocBy_ = 0;
     int lastSortHoldMs_ = 0;
+    bool windowCreated_ = false;
     TImageList* smallImages_ = nullptr;
     TImageList* largeImages_ = nullptr;
     std::unique_ptr<vcl_qt::ListViewImpl> impl_;

@@ -336,6 +336,16 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
     });
     ViewStyleChanged();
     OptionsChanged();
+    container_->installEventFilter(&showWatch_);
+}
+
+bool ListViewImpl::ShowWatch::eventFilter(QObject*, QEvent* e)
+{
+    if (e->type() == QEvent::Show && !impl->owner_->HandleAllocated()) {
+        TCustomListView* c = impl->owner_;
+        Guarded(c, [&] { c->HandleNeeded(); });
+    }
+    return false;
 }
 
 ListViewImpl::~ListViewImpl()
@@ -646,6 +656,14 @@ TCustomListView::~TCustomListView()
 QWidget* TCustomListView::ViewWidget() const
 {
     return impl_->CurrentView();
+}
+
+void TCustomListView::HandleNeeded()
+{
+    if (windowCreated_)
+        return;
+    windowCreated_ = true;
+    CreateWnd();
 }
 
 void TCustomListView::SetVisible(bool v)

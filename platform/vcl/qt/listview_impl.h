@@ -142,7 +142,15 @@ private:
     void FromQtSelection(const QItemSelection& selected, const QItemSelection& deselected);
     void FromQtCurrent(const QModelIndex& current);
 
+    // The first show of the control's window creates it (CreateWnd).
+    struct ShowWatch : QObject {
+        explicit ShowWatch(ListViewImpl* i) : impl(i) {}
+        bool eventFilter(QObject* watched, QEvent* e) override;
+        ListViewImpl* impl;
+    };
+
     TCustomListView* owner_;
+    ShowWatch showWatch_{this};
     QPointer<QWidget> container_;
     QStackedLayout* stack_ = nullptr;
     QPointer<ListTree> tree_;

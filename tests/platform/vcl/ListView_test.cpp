@@ -576,6 +576,43 @@ TEST_F(ListViewTest, ColumnsShowWidthAlignmentAndTheLastFillsTheWidth)
     EXPECT_EQ(Tree()->model()->headerData(2, Qt::Horizontal).toString(), "Type");
 }
 
+// A list view that adds its columns when its window is made, as the file browser does.
+class ColumnsOnCreate : public TCustomListView {
+public:
+    explicit ColumnsOnCreate(TComponent* owner) : TCustomListView(owner) {}
+    int created = 0;
+
+protected:
+    void CreateWnd() override
+    {
+        TCustomListView::CreateWnd();
+        ++created;
+        if (Columns->Count == 0)
+            for (const char* c : {"Filename", "Size", "File type", "Modified"})
+                Columns->Add()->Caption = c;
+    }
+};
+
+TEST_F(ListViewTest, CreateWndRunsOnceWhenTheWindowIsFirstShown)
+{
+    auto* files = new ColumnsOnCreate(form.get());
+    files->Parent = form.get();
+    files->ViewStyle = vsReport;
+    EXPECT_FALSE(files->HandleAllocated());
+    EXPECT_EQ(files->Columns->Count, 0);
+    Show();
+    EXPECT_EQ(files->created, 1);
+    EXPECT_EQ(files->Columns->Count, 4);
+    files->Visible = false;
+    files->Visible = true;
+    files->HandleNeeded();
+    EXPECT_EQ(files->created, 1);
+    auto* early = new ColumnsOnCreate(form.get());
+    early->HandleNeeded();
+    EXPECT_EQ(early->created, 1);
+    EXPECT_EQ(early->Columns->Count, 4);
+}
+
 TEST_F(ListViewTest, InsertAndDeletionEventsReportEachRow)
 {
     std::vector<std::string> events;
