@@ -70,6 +70,8 @@ class StatusBarImpl;
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 enum TSortType { stNone, stData, stText, stBoth };
 enum TItemState { isNone, isCut, isDropHilited, isFocused, isSelected };
+using TItemStates = Set<TItemState>;
+enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
 
 using TLVCompareEvent =
     std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
@@ -322,6 +324,10 @@ public:
     TLVDeletedEvent OnInsert;
     TLVSelectItemEvent OnSelectItem;
 
+    // The next row after StartItem (from the first row when it is nullptr) in display order that
+    // has all of States (isSelected, isFocused); nullptr when none. Every direction searches
+    // forward in display order.
+    TListItem* GetNextItem(TListItem* StartItem, TSearchDirection Direction, TItemStates States);
     // The row at client position (x, y), nullptr when there is none.
     TListItem* GetItemAt(int X, int Y);
     // Sorts the rows now, by OnCompare (see the header comment). True unless no rule applies.

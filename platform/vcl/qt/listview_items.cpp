@@ -711,3 +711,18 @@ void TCustomListView::SelectAll()
         if (!r->GetSelected())
             SelectedChanged(r.get(), true);
 }
+
+TListItem* TCustomListView::GetNextItem(TListItem* StartItem, TSearchDirection, TItemStates States)
+{
+    Place();
+    std::size_t from = StartItem && StartItem->view_ == this ? StartItem->index_ + 1 : 0;
+    bool wantSelected = States.Contains(isSelected), wantFocused = States.Contains(isFocused);
+    if (wantSelected && selCount_ == 0)
+        return nullptr;
+    for (std::size_t k = from; k < rows_.size(); ++k) {
+        TListItem* item = rows_[k].get();
+        if ((!wantSelected || item->GetSelected()) && (!wantFocused || item == focused_))
+            return item;
+    }
+    return nullptr;
+}

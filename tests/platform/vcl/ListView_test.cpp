@@ -384,6 +384,22 @@ TEST_F(ListViewTest, SelectedIsTheFirstSelectedInDisplayOrder)
     EXPECT_EQ(lv->Selected.Get(), nullptr);
 }
 
+TEST_F(ListViewTest, GetNextItemWalksTheSelectionInDisplayOrder)
+{
+    Fill({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+    EXPECT_EQ(lv->GetNextItem(nullptr, sdAll, TItemStates{isSelected}), nullptr);
+    lv->Items->Item[3]->Selected = true;
+    lv->Items->Item[1]->Selected = true;
+    lv->Items->Item[2]->Focused = true;
+    std::vector<std::string> walked;
+    for (TListItem* i = lv->GetNextItem(nullptr, sdAll, TItemStates{isSelected}); i;
+         i = lv->GetNextItem(i, sdAll, TItemStates{isSelected}))
+        walked.push_back(i->Caption.Get().str());
+    EXPECT_EQ(walked, (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(lv->GetNextItem(nullptr, sdAll, TItemStates{isFocused}), lv->Items->Item[2]);
+    EXPECT_EQ(lv->GetNextItem(nullptr, sdAll, TItemStates{}), lv->Items->Item[0]);
+}
+
 TEST_F(ListViewTest, SingleSelectionKeepsOneRow)
 {
     lv->MultiSelect = false;
