@@ -107,10 +107,8 @@ AnsiString TFont::ResolvedFamily() const
 
 // ---- TBitmap ----
 
-TBitmap::TBitmap() : pixmap_(std::make_unique<QPixmap>())
-{
-    vcl_qt::EnsureApp();
-}
+// Qt must be up before the first QPixmap exists.
+TBitmap::TBitmap() : pixmap_((vcl_qt::EnsureApp(), std::make_unique<QPixmap>())) {}
 TBitmap::~TBitmap() = default;
 
 int TBitmap::GetWidth() const
