@@ -55,8 +55,15 @@ if [ -z "$found" ]; then
     kill "$pid" 2>/dev/null || true
     exit 1
 fi
-# Let the first activation finish painting before the picture is taken.
-xwininfo -root -tree | grep '"Kavrum 1.23 - "'
+# The application's title is the window's class, which task bars show beside the caption.
+if ! xwininfo -root -tree | grep -q '"Kavrum 1.23 - ": ("kavrum" "Kavrum 1.23")'; then
+    echo "start_test: the window does not carry the application title \"Kavrum 1.23\"" >&2
+    xwininfo -root -tree | grep '"Kavrum 1.23 - "' >&2
+    kill "$pid" 2>/dev/null || true
+    exit 1
+fi
+# Let the first activation finish painting before the picture is taken (the picture is for
+# people; nothing is judged by it).
 sleep 1
 mkdir -p "$(dirname "$shot")"
 import -window root "$shot"
