@@ -1,5 +1,29 @@
 #include "platform/vcl/qt/imagelist_qt.h"
 
+#include "platform/vcl/qt/shell.h"
+
+namespace vcl_qt {
+
+QPixmap ImagePixmap(HIMAGELIST list, int index)
+{
+    if (!list || index < 0)
+        return {};
+    if (IsSystemImageList(list))
+        return SystemIcon(index).pixmap(list->width, list->height);
+    return list->Pixmap(index);
+}
+
+int ImageCount(HIMAGELIST list)
+{
+    if (!list)
+        return 0;
+    if (IsSystemImageList(list))
+        return SystemIconCount();
+    return static_cast<int>(list->images.size());
+}
+
+} // namespace vcl_qt
+
 TImageList::TImageList(TComponent* AOwner)
     : TComponent(AOwner), own_(std::make_unique<KvImageList>(16, 16)), handle_(own_.get())
 {
@@ -9,7 +33,7 @@ TImageList::~TImageList() = default;
 
 int TImageList::GetCount() const
 {
-    return handle_ ? static_cast<int>(handle_->images.size()) : 0;
+    return vcl_qt::ImageCount(handle_);
 }
 int TImageList::GetWidth() const
 {

@@ -77,7 +77,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         HIMAGELIST h = list->Handle;
         if (!h)
             return {};
-        QPixmap p = h->Pixmap(item->ImageIndex);
+        QPixmap p = ImagePixmap(h, item->ImageIndex);
         if (p.isNull())
             return {};
         return p;

@@ -14,6 +14,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/qt/imagelist_qt.h"
 #include "platform/vcl/qt/listview_impl.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/shellapi.h"
 
 namespace {
 
@@ -671,6 +675,43 @@ TEST_F(ListViewTest, ViewStylesShowTheSameRowsAndImages)
         QPoint client = view->viewport()->mapTo(lv->Widget(), center);
         EXPECT_EQ(lv->GetItemAt(client.x(), client.y()), item) << c.style;
     }
+}
+
+TEST_F(ListViewTest, RowsShowTheShellsSystemIcons)
+{
+    // As the file browser does: both image lists share the shell's, a row holds an icon index.
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / "kvlistview-icons";
+    fs::remove_all(root);
+    fs::create_directories(root / "home");
+    setenv("KAVRUM_PREFIX", (root / "prefix").c_str(), 1);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+    win32::ResetPrefix();
+    struct Cleanup {
+        fs::path root;
+        ~Cleanup()
+        {
+            win32::ResetPrefix();
+            fs::remove_all(root);
+        }
+    } cleanup{root};
+    SHFILEINFO info;
+    auto* small = new TImageList(form.get());
+    small->ShareImages = true;
+    small->Handle = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ASSERT_NE(small->Handle.Get(), nullptr);
+    EXPECT_EQ(small->Width, 16);
+    lv->SmallImages = small;
+    ASSERT_NE(SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON), 0u);
+    EXPECT_GT(small->Count, info.iIcon);
+    TListItem* item = AddRow("c", "1");
+    item->ImageIndex = info.iIcon;
+    Show();
+    QModelIndex i0 = Tree()->model()->index(0, 0);
+    EXPECT_FALSE(i0.data(Qt::DecorationRole).value<QPixmap>().isNull());
 }
 
 TEST_F(ListViewTest, HidingAndShowingKeepsTheRows)
