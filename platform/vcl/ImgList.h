@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Graphics.h"
 
 // The image store behind an image list handle; defined by the window layer (platform/vcl/qt).
 struct KvImageList;
@@ -41,8 +42,8 @@ public:
     TImageType ImageType = itImage;
     TDrawingStyle DrawingStyle = dsNormal;
     bool Masked = true;
-    int BkColor = 0;
-    int BlendColor = 0;
+    TColor BkColor = clNone;
+    TColor BlendColor = clNone;
 
 private:
     std::unique_ptr<KvImageList> own_;
