@@ -145,8 +145,6 @@ int Extract(const Options& options, Console& console)
     std::string path = ArchiveLinuxPath(options.archive);
     auto archive = Archive::Open(path, options.archive);
     archive->Unlock(ResolvePassword(options, console));
-    if (archive->Header().Protected())
-        console.Out("PROTECTED\n");
 
     const auto& members = archive->Dir().members;
     Selection selection(options.names, options.excludes);
@@ -222,8 +220,8 @@ int Extract(const Options& options, Console& console)
             all = false;
             continue;
         }
-        if (flat && m.kind == format::Kind::Folder)
-            continue;
+        if ((flat || test) && m.kind == format::Kind::Folder)
+            continue; // nothing to write or to check
         if (!test)
             console.Out((m.kind == format::Kind::Folder ? "Creating   " : "Extracting ") + m.name + "\n");
         try {
