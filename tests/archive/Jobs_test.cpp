@@ -238,7 +238,7 @@ TEST_F(JobsTest, AnArgumentFileThatIsGoneAlreadyIsNoError)
 struct RedirectCase {
     const char* name;
     AnsiString TMain::*file;
-    bool folderInItsPlace; // else its folder is missing
+    enum { FolderMissing, AFolder, ALink } kind;
 };
 
 class RedirectFailure : public JobsTest, public ::testing::WithParamInterface<RedirectCase> {};
@@ -246,11 +246,20 @@ class RedirectFailure : public JobsTest, public ::testing::WithParamInterface<Re
 TEST_P(RedirectFailure, EndsTheJobWithErrorWithHandlesAndTheChildNeverRuns)
 {
     const RedirectCase& c = GetParam();
-    if (c.folderInItsPlace) {
+    const fs::path target = root / "precious.txt";
+    WriteText(target, "not for the child");
+    switch (c.kind) {
+    case RedirectCase::FolderMissing:
+        main->*c.file = "C:\\no such folder\\redirect.txt";
+        break;
+    case RedirectCase::AFolder:
         main->*c.file = main->TempFolder + "a folder";
         fs::create_directory(TempDir() / "a folder");
-    } else {
-        main->*c.file = "C:\\no such folder\\redirect.txt";
+        break;
+    case RedirectCase::ALink: // a redirect file is never opened through a link
+        fs::remove(Linux(main->*c.file));
+        fs::create_symlink(target, Linux(main->*c.file));
+        break;
     }
     main->WriteFile(main->ArgsFile, " l \"Z:\\a.j\"");
     TScriptedDialogs script;
@@ -260,18 +269,21 @@ TEST_P(RedirectFailure, EndsTheJobWithErrorWithHandlesAndTheChildNeverRuns)
     EXPECT_EQ(RedirectErrorCode, main->ExitCode);
     EXPECT_FALSE(fs::exists(Linux(main->ArgsFile)));
     EXPECT_FALSE(main->IsRunning());
+    EXPECT_EQ("not for the child", ReadText(target));
     EXPECT_TRUE(script.Done()) << script.Report();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RedirectFailure,
-                         ::testing::Values(RedirectCase{"ErrorFolderMissing", &TMain::ErrorFile, false},
-                                           RedirectCase{"OutputFolderMissing", &TMain::OutputFile, false},
-                                           RedirectCase{"InputFolderMissing", &TMain::InputFile, false},
-                                           RedirectCase{"ErrorIsAFolder", &TMain::ErrorFile, true},
-                                           RedirectCase{"OutputIsAFolder", &TMain::OutputFile, true}),
-                         [](const ::testing::TestParamInfo<RedirectCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, RedirectFailure,
+    ::testing::Values(RedirectCase{"ErrorFolderMissing", &TMain::ErrorFile, RedirectCase::FolderMissing},
+                      RedirectCase{"OutputFolderMissing", &TMain::OutputFile, RedirectCase::FolderMissing},
+                      RedirectCase{"InputFolderMissing", &TMain::InputFile, RedirectCase::FolderMissing},
+                      RedirectCase{"ErrorIsAFolder", &TMain::ErrorFile, RedirectCase::AFolder},
+                      RedirectCase{"OutputIsAFolder", &TMain::OutputFile, RedirectCase::AFolder},
+                      RedirectCase{"ErrorIsALink", &TMain::ErrorFile, RedirectCase::ALink},
+                      RedirectCase{"OutputIsALink", &TMain::OutputFile, RedirectCase::ALink},
+                      RedirectCase{"InputIsALink", &TMain::InputFile, RedirectCase::ALink}),
+    [](const ::testing::TestParamInfo<RedirectCase>& info) { return std::string(info.param.name); });
 
 TEST_F(JobsTest, AFailedRedirectLeavesNoDescriptorOpen)
 {
