@@ -76,10 +76,11 @@ std::unique_ptr<QApplication>& AppHolder()
 
 void Shutdown()
 {
-    // Forms go while Qt is still whole.
+    // The forms go while Qt is still whole. Qt's application object itself is left to the end
+    // of the process: some of Qt's own globals are gone by now, and deleting it would use them.
     if (Application)
         Application->DestroyComponents();
-    AppHolder().reset();
+    (void)AppHolder().release();
 }
 
 // The form's window: a click on its close box is a Close(); activation is reported.

@@ -53,10 +53,11 @@ struct ImageList {
         return index;
     }
 };
+// Kept until the process ends without being destroyed: icons must not outlive Qt's own globals.
 ImageList& Images()
 {
-    static ImageList list;
-    return list;
+    static auto* list = new ImageList();
+    return *list;
 }
 // The system image lists' handles: real image stores, told apart by their address.
 KvImageList smallTag{16, 16};
@@ -269,7 +270,7 @@ ULONGLONG SHGetFileInfoA(LPCSTR pathIn, DWORD fileAttributes, SHFILEINFOA* info,
             QMimeDatabase db;
             QString key;
             std::function<QIcon()> make;
-            static QFileIconProvider provider;
+            static auto& provider = *new QFileIconProvider(); // never destroyed, as the icons
             if (drive) {
                 key = QStringLiteral("drive:%1").arg(driveType);
                 make = [driveType] {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
@@ -114,6 +117,71 @@ TEST(Form, AModalFormThatNobodyClosesEndsWithCancelAndAFailure)
     EXPECT_EQ(mrCancel, form->ShowModal());
     EXPECT_EQ(0, form->closeQueries);
     EXPECT_EQ(1u, script.Failures().size());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormWindow, ACentredFormIsPlacedInTheMiddleOfTheScreenWhenFirstShown)
+{
+    TForm form(nullptr);
+    form.ClientWidth = 498;
+    form.ClientHeight = 422;
+    form.Position = poScreenCenter;
+    form.Caption = "Kavrum 1.23 - ";
+    form.Visible = true;
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect frame = form.Widget()->geometry();
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 2);
+    EXPECT_EQ(QStringLiteral("Kavrum 1.23 - "), form.Widget()->windowTitle());
+    EXPECT_EQ(498, form.ClientWidth.Get());
+}
+
+TEST(FormWindow, OnActivateRunsOnEveryActivation)
+{
+    TForm a(nullptr), b(nullptr);
+    int activations = 0;
+    a.OnActivate = [&](TObject*) { ++activations; };
+    a.Visible = true;
+    QApplication::setActiveWindow(a.Widget());
+    QCoreApplication::processEvents();
+    int first = activations;
+    EXPECT_GE(first, 1);
+    b.Visible = true;
+    QApplication::setActiveWindow(b.Widget());
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(a.Widget());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first + 1, activations);
+}
+
+TEST(FormWindow, BitButtonKindsGiveTheirCaptionAndModalResult)
+{
+    struct Case {
+        TBitBtnKind kind;
+        const char* caption;
+        int result;
+        bool isDefault;
+        bool isCancel;
+    };
+    const Case cases[] = {{bkOK, "OK", mrOk, true, false},
+                          {bkCancel, "Cancel", mrCancel, false, true},
+                          {bkYes, "&Yes", mrYes, true, false},
+                          {bkRetry, "&Retry", mrRetry, false, false}};
+    for (const Case& c : cases) {
+        TForm form(nullptr);
+        auto* b = new TBitBtn(&form);
+        b->Parent = &form;
+        b->Kind = c.kind;
+        EXPECT_EQ(AnsiString(c.caption), b->Caption.Get());
+        EXPECT_EQ(c.result, b->ModalResult.Get());
+        EXPECT_EQ(c.isDefault, b->Default.Get());
+        EXPECT_EQ(c.isCancel, b->Cancel.Get());
+        b->Click();
+        EXPECT_EQ(c.result, form.ModalResult.Get());
+    }
 }
 
 } // namespace
