@@ -289,6 +289,52 @@ TEST_F(ListViewTest, KeepSortedAfterClearAndRelistInsideAnUpdate)
     EXPECT_EQ(incompleteCompared, 0);
 }
 
+TEST_F(ListViewTest, SortByDataAndCustomSort)
+{
+    int values[] = {30, 10, 20};
+    const char* names[] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i)
+        AddRow(names[i], "1")->Data = &values[i];
+    lv->SortType = stData; // no OnCompare: by Data
+    std::vector<std::string> byAddress = Names();
+    lv->CustomSort(
+        [](TListItem* a, TListItem* b, int) {
+            int x = *static_cast<int*>(a->Data.Get()), y = *static_cast<int*>(b->Data.Get());
+            return (x > y) - (x < y);
+        },
+        0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"y", "z", "x"}));
+    EXPECT_EQ(byAddress, (std::vector<std::string>{"x", "y", "z"})) << "the array's order";
+    // With stData a new Data places the row again (by address, as without OnCompare).
+    lv->SortType = stNone;
+    lv->SortType = stData;
+    ASSERT_EQ(Names(), (std::vector<std::string>{"x", "y", "z"}));
+    lv->Items->Item[2]->Data = &values[0]; // z now shares x's place and stays after it
+    EXPECT_EQ(Names(), (std::vector<std::string>{"x", "z", "y"}));
+}
+
+TEST_F(ListViewTest, RowsAddedInAnUpdateReachTheViewInOneStep)
+{
+    Show();
+    QAbstractItemModel* model = Tree()->model();
+    int resets = 0, inserts = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    lv->Items->BeginUpdate();
+    for (int i = 0; i < 100; ++i)
+        AddRow("r", "1");
+    EXPECT_EQ(model->rowCount(), 0) << "nothing reaches the view before EndUpdate";
+    lv->Items->EndUpdate();
+    EXPECT_EQ(model->rowCount(), 100);
+    EXPECT_EQ(resets + inserts, 1);
+    // Outside an update the rows reach the view from the event loop, also in one step.
+    for (int i = 0; i < 50; ++i)
+        AddRow("s", "2");
+    QApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), 150);
+    EXPECT_EQ(resets + inserts, 2);
+}
+
 TEST_F(ListViewTest, SettingACaptionPlacesTheRowAgainWhileSortedByText)
 {
     Fill({{"b", "1"}, {"c", "1"}, {"d", "1"}});
