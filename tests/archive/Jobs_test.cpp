@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using kvtest::Arg;
 using kvtest::Gate;
 using kvtest::Linux;
+using kvtest::OpenDescriptors;
 using kvtest::Quote;
 using kvtest::ReadText;
 using kvtest::Win;
@@ -35,15 +36,6 @@ std::vector<std::string> Lines(const fs::path& p)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-// The descriptors this process has open.
-std::size_t OpenDescriptors()
-{
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
 }
 
 class JobsTest : public kvtest::MainTest {

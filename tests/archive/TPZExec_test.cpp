@@ -15,16 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using kvtest::Arg;
 using kvtest::Linux;
+using kvtest::OpenDescriptors;
 using kvtest::ReadText;
 using kvtest::WriteText;
-
-std::size_t OpenDescriptors()
-{
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
 
 class WorkerTest : public kvtest::MainTest {
 protected:

@@ -44,6 +44,17 @@ inline fs::path Linux(const AnsiString& windowsName)
     return fs::path(win32::ToLinuxPath(windowsName.str()).value_or("<unmapped " + windowsName.str() + ">"));
 }
 
+// The descriptors this process has open, once the window system has done what it had queued
+// (it opens some of its own on first use).
+inline std::size_t OpenDescriptors()
+{
+    Application->ProcessMessages();
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 // A window that hands the test's messages to a function on the window thread.
 class TRecorder : public TForm {
 public:
