@@ -2,11 +2,14 @@
 // process's current folder and reports every move; failures raise EInOutError; the drive picker
 // runs OnChange when its drive is set from code and moves its folder list.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "fixture.h"
 #include "platform/components/RzFilSys.h"
+#include "platform/vcl/Testing.h"
 
 namespace {
 
@@ -63,6 +66,32 @@ TEST_F(RzFilSysTest, EntriesRunFromTheRootDownAndThenTheFoldersInside)
     EXPECT_EQ(dir->Directory.Get(), "C:\\data\\sub");
     dir->OpenEntry(0);
     EXPECT_EQ(win32::CurrentDirectory(), "C:\\");
+}
+
+TEST_F(RzFilSysTest, TheUserOpensEntriesByDoubleClickOrEnterAndSeesFailures)
+{
+    MakeFolder("data/sub");
+    MakeFolder("data/gone");
+    dir->Directory = "C:\\data";
+    auto* list = qobject_cast<QListWidget*>(dir->Widget());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4); // C:\, data, gone, sub
+    EXPECT_EQ(list->item(3)->data(Qt::AccessibleTextRole).toString(), "C:\\data\\sub");
+    emit list->itemDoubleClicked(list->item(3));
+    EXPECT_EQ(dir->Directory.Get(), "C:\\data\\sub");
+    list->setCurrentRow(1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_EQ(dir->Directory.Get(), "C:\\data");
+    // A folder that went away meanwhile: the error box, and the list stays.
+    std::filesystem::remove(std::filesystem::path(prefix_) / "drive_c/data/gone");
+    TScriptedDialogs script;
+    script.ExpectBox(mtError, TMsgDlgButtons{mbOK},
+                     "Cannot open folder \"C:\\data\\gone\": No such file or directory", mrOk);
+    emit list->itemDoubleClicked(list->item(2));
+    EXPECT_TRUE(script.Done()) << (script.Seen().empty() ? "" : script.Seen().back().c_str());
+    EXPECT_EQ(dir->Directory.Get(), "C:\\data");
+    EXPECT_EQ(win32::CurrentDirectory(), "C:\\data");
 }
 
 TEST_F(RzFilSysTest, AFolderThatCannotBeReachedRaisesAndStays)
