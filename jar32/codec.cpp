@@ -1,5 +1,7 @@
 #include "jar32/codec.h"
 
+#include <algorithm>
+
 #include <zstd.h>
 
 namespace jar32::codec {
@@ -47,9 +49,27 @@ format::Bytes Decompress(const std::uint8_t* data, std::size_t size, std::size_t
     unsigned long long declared = ZSTD_getFrameContentSize(data, size);
     if (declared != plainSize)
         throw format::FormatError("a compressed block is damaged");
-    format::Bytes out(plainSize);
-    std::size_t n = ZSTD_decompressDCtx(context.dctx, out.data(), out.size(), data, size);
-    if (ZSTD_isError(n) || n != plainSize)
+    ZSTD_DCtx_reset(context.dctx, ZSTD_reset_session_only);
+    // The output grows only as bytes really come out, so a frame that merely claims a large size
+    // costs no memory.
+    format::Bytes out(std::min<std::size_t>(plainSize, 1u << 20));
+    ZSTD_inBuffer in{data, size, 0};
+    std::size_t produced = 0;
+    for (;;) {
+        if (produced == out.size() && out.size() < plainSize)
+            out.resize(std::min<std::size_t>(plainSize, out.size() * 2));
+        ZSTD_outBuffer o{out.data() + produced, out.size() - produced, 0};
+        std::size_t before = in.pos;
+        std::size_t rc = ZSTD_decompressStream(context.dctx, &o, &in);
+        if (ZSTD_isError(rc))
+            throw format::FormatError("a compressed block is damaged");
+        produced += o.pos;
+        if (rc == 0)
+            break;
+        if (o.pos == 0 && in.pos == before)
+            throw format::FormatError("a compressed block is damaged or truncated");
+    }
+    if (produced != plainSize || in.pos != in.size)
         throw format::FormatError("a compressed block is damaged");
     return out;
 }

@@ -36,7 +36,7 @@ inline constexpr std::size_t kTagSize = 16;
 inline constexpr std::size_t kVerifierSize = kNonceSize + kTagSize;
 
 // Limits that keep a lying archive from asking for absurd amounts of memory.
-inline constexpr std::uint32_t kMaxBlockPlain = 64u << 20;
+inline constexpr std::uint32_t kMaxBlockPlain = 16u << 20; // the writer makes at most 8 MiB
 inline constexpr std::uint64_t kMaxDirectoryPlain = 1ull << 30;
 inline constexpr std::uint32_t kMaxKdfMemKiB = 1u << 20; // 1 GiB
 inline constexpr std::uint32_t kMaxKdfOps = 64;

@@ -325,6 +325,38 @@ TEST_F(RoundTrip, VolumesSplitAndReadBack)
     EXPECT_EQ(Do(Command::Test, {}).code, jar32::CannotOpen);
 }
 
+TEST_F(RoundTrip, VolumesThatFitTheFreeSpace)
+{
+    // -va cuts at the destination's free space: here far more than the archive needs.
+    Write("a.txt", std::string(50000, 'a'));
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}, [](jar32::Options& o) { o.volumeKiB = -1; }).code, 0);
+    EXPECT_FALSE(stdfs::exists(root / "t.j01"));
+    EXPECT_EQ(Do(Command::Test, {}).code, 0);
+}
+
+TEST_F(RoundTrip, WorkFolderOnAnotherFileSystem)
+{
+    std::error_code ec;
+    stdfs::path shm = "/dev/shm";
+    if (!stdfs::is_directory(shm, ec))
+        GTEST_SKIP() << "no /dev/shm";
+    stdfs::path work = shm / ("jar32e-work-" + root.filename().string());
+    stdfs::create_directories(work);
+    Write("a.txt", "a");
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}).code, 0);
+    Write("b.txt", std::string(200000, 'b'));
+    auto o = Opts(Command::Add, archive, {"b.txt"});
+    o.workDir = Win(work);
+    Result r = Run(o);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(stdfs::is_empty(work));
+    EXPECT_FALSE(stdfs::exists(root / ".t.j.jar32-"));
+    for (const auto& e : stdfs::directory_iterator(root))
+        EXPECT_EQ(e.path().filename().string().find(".jar32-"), std::string::npos) << e.path();
+    stdfs::remove_all(work, ec);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
 TEST_F(RoundTrip, ArchiveTimeStamps)
 {
     Write("a.txt", "a");
