@@ -335,6 +335,39 @@ TEST_F(MainFormTest, TheTwentyArchiveItemsStartDisabledAndSwitchTogether)
         EXPECT_FALSE(item.enabled(main)) << item.name;
 }
 
+TEST_F(MainFormTest, TheArchiveMenuItemsHaveTheirCaptionsAndShortcuts)
+{
+    struct Expected {
+        TMenuItem* item;
+        const char* caption;
+        TShortCut shortCut;
+    };
+    const Expected items[] = {
+        {main->Add1, "&Add...", TShortCut(scCtrl | 'A')},
+        {main->Delete1, "&Delete...", VK_DELETE},
+        {main->Extract1, "&Extract...", TShortCut(scCtrl | 'E')},
+        {main->Close1, "&Close Archive...", TShortCut(scCtrl | 'C')},
+        {main->CopyArchive1, "Cop&y Archive", TShortCut(scCtrl | 'K')},
+        {main->Deletearchive1, "&Delete Archive", TShortCut(scCtrl | 'D')},
+        {main->Movearchive1, "&Move Archive", TShortCut(scCtrl | 'M')},
+        {main->Renamearchive1, "&Rename Archive", TShortCut(scCtrl | 'R')},
+        {main->Test1, "&Test", TShortCut(scCtrl | 'T')},
+        {main->ViewLastOutput1, "&View Last Output", 0},
+        {main->Viewfile2, "View file", TShortCut(scCtrl | 'F')},
+        {main->ViewFile1, "View File", 0},
+        {main->Addfiles1, "Add Files", 0},
+        {main->Deletefiles1, "Delete Files", 0},
+        {main->Extractfiles1, "Extract Files", 0},
+        {main->Closearchive1, "Close Archive", 0},
+    };
+    for (const Expected& e : items) {
+        SCOPED_TRACE(e.caption);
+        ASSERT_NE(nullptr, e.item);
+        EXPECT_EQ(AnsiString(e.caption), e.item->Caption.Get());
+        EXPECT_EQ(e.shortCut, e.item->ShortCut.Get());
+    }
+}
+
 TEST_F(MainFormTest, SwitchingToTheStateAddBtnHasChangesNothing)
 {
     for (const Switched& item : TwentyItems()) {
