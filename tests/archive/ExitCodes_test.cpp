@@ -227,6 +227,16 @@ TEST_F(ExitCodesTest, OneHundredFromTheChildIsAnErrorWithHandlesToo)
     EXPECT_TRUE(script.Done()) << script.Report();
 }
 
+TEST_F(ExitCodesTest, AChildEndedByASignalIsReportedAsInterruptedOrTerminated)
+{
+    TScriptedDialogs script;
+    script.ExpectBox(mtError, {mbOK}, "Ctrl-C Pressed", mrOk)
+        .ExpectBox(mtError, {mbOK}, "Operation terminated", mrOk);
+    EXPECT_FALSE(RunChild("--signal 2"));  // SIGINT
+    EXPECT_FALSE(RunChild("--signal 15")); // SIGTERM
+    EXPECT_TRUE(script.Done()) << script.Report();
+}
+
 TEST_F(ExitCodesTest, AChildsSuccessCodesShowNothing)
 {
     for (int code : {0, 1, 4, 12, 14}) {
