@@ -140,12 +140,14 @@ public:
         std::optional<std::string> linux = win32::ToLinuxPath(full);
         fs::Info info = linux ? fs::Inspect(*linux) : fs::Info{};
         std::string storedName = Join(stored, stored.size());
-        if (info.kind == fs::Kind::Missing || storedName.empty()) {
+        if (info.kind == fs::Kind::Missing || (storedName.empty() && info.kind != fs::Kind::Folder)) {
             Missing(raw);
             return;
         }
         if (info.kind == fs::Kind::Folder) {
-            AddFolderEntry(storedName, *linux, info);
+            // A folder named as such ("docs", or "." for the current one) is taken whole.
+            if (!storedName.empty())
+                AddFolderEntry(storedName, *linux, info);
             Walk(*linux, storedName, "*", true);
         } else if (info.kind == fs::Kind::File) {
             AddFile(storedName, *linux, info);

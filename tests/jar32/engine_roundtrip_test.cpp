@@ -325,6 +325,26 @@ TEST_F(RoundTrip, VolumesSplitAndReadBack)
     EXPECT_EQ(Do(Command::Test, {}).code, jar32::CannotOpen);
 }
 
+TEST_F(RoundTrip, FoldersNamedWhole)
+{
+    Write("docs/a.txt", "a");
+    Write("docs/sub/b.txt", "b");
+    Write("top.txt", "t");
+    // A folder's own name without "\*": the folder, and with -r all below it.
+    ASSERT_EQ(Do(Command::Add, {"docs"}, [](jar32::Options& o) { o.recurse = true; }).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"docs\\a.txt", "docs\\sub\\b.txt"}));
+    // "." is the current folder, its contents at the root of the archive.
+    stdfs::remove(archive);
+    ASSERT_EQ(Do(Command::Add, {"."}).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"top.txt"}));
+    // Without -r a wildcard takes the folder's own files only.
+    stdfs::remove(archive);
+    ASSERT_EQ(Do(Command::Add, {"*.txt"}).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"top.txt"}));
+    ASSERT_EQ(Do(Command::Add, {"*.txt"}, [](jar32::Options& o) { o.recurse = true; }).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"docs\\a.txt", "docs\\sub\\b.txt", "top.txt"}));
+}
+
 TEST_F(RoundTrip, VolumesThatFitTheFreeSpace)
 {
     // -va cuts at the destination's free space: here far more than the archive needs.
