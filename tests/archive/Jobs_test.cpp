@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ErrorForm_unit.h"
 #include "platform/components/ExtListView.h"
 #include "platform/components/SpeedBar.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/PageControl.h"
 #include "platform/vcl/Testing.h"
 #include "tests/archive/job_fixture.h"
 
@@ -165,6 +168,39 @@ TEST_F(JobsTest, TwoJobsInARowEachGiveTheirOwnVerdict)
     EXPECT_TRUE(RunChild("--exit 0"));
     EXPECT_EQ(0, main->ExitCode);
     EXPECT_TRUE(script.Done()) << script.Report();
+}
+
+// ---- jobs through the batch file -----------------------------------------------------------------
+
+TEST_F(JobsTest, ABatchFileJobRunsItsOneLine)
+{
+    main->WriteFile(main->BatchFile, AnsiString(Child() + " --args " + Arg(root / "argv.txt") + " --exit 6"));
+    TScriptedDialogs script;
+    script.ExpectBox(mtError, {mbOK}, "cannot open archive", mrOk);
+    EXPECT_FALSE(RunLine(main->BatchFile.str()));
+    EXPECT_EQ(6, main->ExitCode);
+    const std::vector<std::string> argv = Lines(root / "argv.txt");
+    ASSERT_EQ(5u, argv.size());
+    EXPECT_EQ("6", argv[4]);
+    EXPECT_TRUE(script.Done()) << script.Report();
+}
+
+TEST_F(JobsTest, ABatchLineWhoseProgramCannotStartIsAFailureThatNamesIt)
+{
+    main->WriteFile(main->BatchFile, AnsiString("\"C:\\jar\\no jar32.exe\" @" + main->ArgsFile.str()));
+    std::optional<std::string> shown;
+    TScriptedDialogs script;
+    script
+        .ExpectBox(mtError, {mbYes, mbNo},
+                   "A fatal error has happened !\nDo you want to see the Jar32 output ?", mrYes)
+        .ExpectModal("Error", [&](TCustomForm& form) {
+            shown = dynamic_cast<TErrorForm&>(form).Memo1->Lines->Text.Get().str();
+            dynamic_cast<TErrorForm&>(form).BitBtn1->Click();
+        });
+    EXPECT_FALSE(RunLine(main->BatchFile.str()));
+    EXPECT_TRUE(script.Done()) << script.Report();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_NE(std::string::npos, shown->find("C:\\jar\\no jar32.exe")) << *shown;
 }
 
 // ---- the argument file ---------------------------------------------------------------------------
