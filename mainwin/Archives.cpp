@@ -132,6 +132,8 @@ bool TMain::OpenJarFile(const AnsiString& Name, bool addToRecent)
                        mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes)
             return false;
         CloseFile();
+        if (Name.IsEmpty())
+            return false; // no name, no archive: the items stay off
         SetCurrentFile(Name);
         SetButtonsTo(true);
     } else {

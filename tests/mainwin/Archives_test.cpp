@@ -114,6 +114,19 @@ TEST_F(ArchivesTest, MissingFileNotPutIntoTheRecentListWhenNotAsked)
     EXPECT_EQ(name, main->LastOpenArchive.str());
 }
 
+TEST_F(ArchivesTest, EmptyNameAnsweredYesLeavesNoArchive)
+{
+    const std::string current = ThreeMembers("current.j");
+    Open(current);
+    script->ExpectBox(mtConfirmation, YesNo, MissingQuestion(""), mrYes);
+    EXPECT_FALSE(main->OpenJarFile("", true));
+    EXPECT_TRUE(main->CurrentArchive.IsEmpty());
+    EXPECT_FALSE(ArchiveItemsEnabled());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(std::vector<std::string>{current}, Recent());
+    EXPECT_EQ(current, main->LastOpenArchive.str());
+}
+
 // A folder, a FIFO or a device never reaches the signature test or the listing.
 TEST_F(ArchivesTest, NamesThatAreNoRegularFileCountAsMissing)
 {
