@@ -2,9 +2,13 @@
 //
 // Each control wraps one Qt widget (Widget()). Ownership follows the class library: the Owner
 // (a form) deletes its controls; the Parent (`Button1->Parent = Panel1;`) is only the visual
-// container. A control owns its widget and deletes it in its own destructor; when Qt deletes the
-// widget first (its parent widget went away), the control notices and carries on without one, so
-// nothing is deleted twice. A control without a Parent shows nothing.
+// container. A control owns its widget and deletes it in its own destructor. A parent deleted
+// before its children first takes their widgets out of its own, so Qt never deletes a control's
+// widget with its parent's and a control's widget lives exactly as long as the control. Should
+// anything else delete a widget, the base classes notice (Widget() becomes nullptr) and carry on
+// without it, so nothing is deleted twice; subclasses that keep pointers to their own widget rely
+// on the rule above and must not have their widget deleted from outside. A control without a
+// Parent shows nothing.
 //
 // Events raised by the user reach the handlers through an exception boundary: a class-library
 // Exception (or a non-empty plain-text throw) that escapes a handler is shown by

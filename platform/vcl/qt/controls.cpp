@@ -516,7 +516,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     width_ = std::max(0, AWidth);
     height_ = std::max(0, AHeight);
     ApplyGeometry();
-    Resized(); // hidden widgets get their resize event only when shown; lay out now
+    if (Widget())
+        Resized(); // hidden widgets get their resize event only when shown; lay out now
     if (parent_ && align_ != alNone)
         parent_->Realign();
 }
@@ -788,8 +789,14 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner)
 TWinControl::~TWinControl()
 {
     vcl_qt::UnregisterWindow(this);
+    // Children that outlive this control keep their widgets: taken out before Qt would delete
+    // them with ours, so a control's widget lives exactly as long as the control.
     for (TControl* c : controls_) {
         c->parent_ = nullptr;
+        if (QWidget* w = c->Widget()) {
+            w->hide();
+            w->setParent(nullptr);
+        }
     }
     controls_.clear();
 }

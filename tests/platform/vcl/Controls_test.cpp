@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -447,16 +448,45 @@ TEST_F(Layout, FontsFallBackToTheDesktopsFacesByPixelHeight)
     EXPECT_EQ(8, form->Font->Size.Get());
 }
 
-TEST_F(Layout, AParentDeletedFirstLeavesItsChildrenWithoutAWidget)
+TEST_F(Layout, AParentDeletedFirstLeavesItsChildrenWhole)
 {
     auto* panel = Make<TPanel>();
     auto* inner = new TButton(form.get());
     inner->Parent = panel;
+    QPointer<QWidget> widget = inner->Widget();
     delete panel;
-    EXPECT_EQ(nullptr, inner->Widget());
+    ASSERT_FALSE(widget.isNull()); // not deleted with the panel's widget
+    EXPECT_EQ(widget.data(), inner->Widget());
     EXPECT_EQ(nullptr, inner->Parent.Get());
-    inner->Caption = "still usable"; // no widget to touch, no crash
+    EXPECT_FALSE(widget->isVisible());
+    inner->Caption = "still usable";
+    inner->Parent = form.get(); // and can be placed again
+    EXPECT_EQ(form->ClientWidget(), widget->parentWidget());
     delete inner;
+    EXPECT_TRUE(widget.isNull());
+}
+
+// A control made the documented way: the subclass creates its widget and hands it over.
+class TPlainControl : public TWinControl {
+public:
+    explicit TPlainControl(TComponent* owner) : TWinControl(owner) { SetWidget(new QWidget()); }
+};
+
+TEST_F(Layout, AWidgetThatQtDeletesIsNoticedByTheBaseClasses)
+{
+    auto* plain = Make<TPlainControl>();
+    auto* child = new TPlainControl(form.get());
+    child->Parent = plain;
+    delete plain->Widget(); // Qt takes the widget (and the child's) away first
+    EXPECT_EQ(nullptr, plain->Widget());
+    EXPECT_EQ(nullptr, child->Widget());
+    plain->SetBounds(1, 2, 3, 4); // carries on without a widget
+    plain->Visible = false;
+    plain->Hint = "x";
+    plain->Cursor = crHourGlass;
+    EXPECT_EQ(3, plain->Width.Get());
+    delete plain; // deletes no widget twice
+    delete child;
 }
 
 TEST(Picture, BitmapsLoadFromFilesAndMissingResourcesRaise)
