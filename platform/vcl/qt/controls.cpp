@@ -527,6 +527,8 @@ void TControl::ApplyGeometry()
     if (QWidget* w = Widget()) {
         if (w->isWindow()) {
             w->move(left_, top_);
+            if (w->minimumSize() == w->maximumSize() && w->minimumSize() != QSize(0, 0))
+                w->setFixedSize(width_, height_); // a dialog's fixed size follows the program's
             w->resize(width_, height_);
         } else {
             w->setGeometry(left_, top_, width_, height_);

@@ -185,3 +185,21 @@ TEST(FormWindow, BitButtonKindsGiveTheirCaptionAndModalResult)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormWindow, ADialogHasAFixedSizeThatTheProgramCanStillChange)
+{
+    TForm form(nullptr);
+    form.BorderStyle = bsDialog;
+    form.ClientWidth = 285;
+    form.ClientHeight = 366;
+    form.Visible = true;
+    EXPECT_EQ(form.Widget()->minimumSize(), form.Widget()->maximumSize());
+    EXPECT_EQ(QSize(285, 366), form.Widget()->size());
+    form.ClientHeight = 200;
+    EXPECT_EQ(QSize(285, 200), form.Widget()->size());
+    EXPECT_EQ(200, form.ClientHeight.Get());
+}
+
+} // namespace
