@@ -17,6 +17,8 @@ TMain* Main = nullptr;
 
 TMain::TMain(TComponent* Owner) : TForm(Owner)
 {
+    // The form storage keys its values by these names.
+    Name = "Main";
     Caption = "Kavrum 1.23 - ";
     ClientWidth = 498;
     ClientHeight = 422;
@@ -63,6 +65,7 @@ TMain::~TMain() = default;
 void TMain::CreateToolBar()
 {
     SpeedBar1 = new TSpeedBar(this);
+    SpeedBar1->Name = "SpeedBar1";
     SpeedBar1->Parent = this;
     SpeedBar1->Align = alTop;
     SpeedBar1->Height = 64;
