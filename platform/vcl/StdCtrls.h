@@ -289,6 +289,7 @@ public:
     QComboBox* Box() const { return combo_; }
 
 private:
+    void ConnectEdit();
     QComboBox* combo_;
     int itemIndex_ = -1;
     TComboBoxStyle style_ = csDropDown;

@@ -584,8 +584,6 @@ TComboBox::TComboBox(TComponent* AOwner)
     combo_->setCurrentIndex(-1);
     SetWidget(combo_);
     SetBounds(0, 0, 145, 21);
-    if (QLineEdit* le = combo_->lineEdit())
-        WatchInput(le);
     QObject::connect(combo_, &QComboBox::activated, Context(), [this](int index) {
         itemIndex_ = index;
         if (combo_->isEditable() && index >= 0) {
@@ -598,7 +596,16 @@ TComboBox::TComboBox(TComponent* AOwner)
                 OnChange(this);
         });
     });
-    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, Context(), [this] {
+    ConnectEdit();
+}
+
+void TComboBox::ConnectEdit()
+{
+    QLineEdit* le = combo_->lineEdit();
+    if (!le)
+        return;
+    WatchInput(le);
+    QObject::connect(le, &QLineEdit::textEdited, Context(), [this] {
         itemIndex_ = -1; // a typed text chooses no item
         {
             QSignalBlocker block(combo_);
@@ -650,16 +657,12 @@ void TComboBox::SetStyle(TComboBoxStyle v)
     style_ = v;
     QSignalBlocker block(combo_);
     QString t = combo_->currentText();
+    bool wasEditable = combo_->isEditable();
     combo_->setEditable(v != csDropDownList);
-    if (v != csDropDownList) {
+    if (v != csDropDownList && !wasEditable) { // a new line edit
         combo_->setInsertPolicy(QComboBox::NoInsert);
         combo_->setCompleter(nullptr);
-        WatchInput(combo_->lineEdit());
-        QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, Context(), [this] {
-            itemIndex_ = -1;
-            if (OnChange)
-                Guarded(this, [this] { OnChange(this); });
-        });
+        ConnectEdit();
         combo_->setEditText(t);
     }
     combo_->setCurrentIndex(itemIndex_);

@@ -498,3 +498,25 @@ TEST(Picture, BitmapsLoadFromFilesAndMissingResourcesRaise)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComboBox, AListOnlyBoxAndBackStillReportsTypingOnce)
+{
+    auto* box = Make<TComboBox>();
+    box->Items->Add("Reset");
+    box->Items->Add("Set");
+    box->Style = csDropDownList;
+    box->ItemIndex = 1;
+    EXPECT_EQ(AnsiString("Set"), box->Text.Get());
+    box->Style = csDropDown;
+    box->Style = csDropDown; // no second connection
+    ShowForm();
+    int changes = 0;
+    box->OnChange = [&](TObject*) { ++changes; };
+    QTest::keyClicks(box->Box()->lineEdit(), "x");
+    EXPECT_EQ(1, changes);
+    EXPECT_EQ(-1, box->ItemIndex.Get());
+}
+
+} // namespace
