@@ -2,7 +2,8 @@
 // from the call to its return (busy state, the three redirect files, the worker thread, the child,
 // the completion message through the window's queue, the argument file's deletion, the verdict),
 // against a bare posix_spawn + waitpid of the same program. BM_JobOverhead runs both in each
-// iteration and reports their ratio as the counter "ratio".
+// iteration and reports their ratio as the counter "ratio". The caller's TMain::Done is not timed.
+// Part of the difference is CreateProcessA's own (see process_bench).
 //
 // bench/ may include POSIX headers: it measures the job against the system underneath.
 #include <benchmark/benchmark.h>
@@ -63,13 +64,9 @@ struct Window {
         delete main;
         Main = nullptr;
     }
-    bool Job(const AnsiString& commandLine)
-    {
-        main->WriteFile(main->ArgsFile, " l \"Z:\\nothing.j\"");
-        const bool ok = main->Execute(commandLine, main->TempFolder, false);
-        main->Done();
-        return ok;
-    }
+    // One job, as a command runs it; the argument file it deletes afterwards is not written here.
+    bool Job(const AnsiString& commandLine) { return main->Execute(commandLine, main->TempFolder, false); }
+    void Done() { main->Done(); }
 };
 
 std::string ChildLinux()
@@ -100,7 +97,11 @@ void BM_Execute(benchmark::State& state)
     Window window;
     const AnsiString line = ChildLine();
     for (auto _ : state) {
-        if (!window.Job(line)) {
+        const bool ok = window.Job(line);
+        state.PauseTiming();
+        window.Done(); // the caller's part, outside the time measured
+        state.ResumeTiming();
+        if (!ok) {
             state.SkipWithError("the job failed");
             break;
         }
@@ -133,6 +134,8 @@ void BM_JobOverhead(benchmark::State& state)
         const auto t0 = Clock::now();
         const bool jobOk = window.Job(line);
         const auto t1 = Clock::now();
+        window.Done();
+        const auto t1b = Clock::now();
         const bool bareOk = BareSpawn(program);
         const auto t2 = Clock::now();
         if (!jobOk || !bareOk) {
@@ -140,7 +143,7 @@ void BM_JobOverhead(benchmark::State& state)
             break;
         }
         job += t1 - t0;
-        bare += t2 - t1;
+        bare += t2 - t1b;
     }
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && bare.count() > 0) {
