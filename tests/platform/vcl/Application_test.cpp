@@ -3,8 +3,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <atomic>
 #include <memory>
@@ -300,6 +302,35 @@ TEST(ApplicationObject, MessageBoxMapsTheWin32Flags)
         EXPECT_EQ(c.answer, Application->MessageBox("text", "caption", c.flags));
         EXPECT_TRUE(script.Done()) << script.Report();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ApplicationObject, ExeNameIsTheRunningProgramInWindowsForm)
+{
+    AnsiString exe = Application->ExeName;
+    ASSERT_GE(exe.Length(), 3);
+    EXPECT_EQ(':', exe[2]);
+    EXPECT_EQ(AnsiString("Application_test"), ExtractFileName(exe));
+}
+
+TEST(ApplicationObject, HintsShowForTheApplicationsHintTime)
+{
+    Application->HintHidePause = 10000;
+    EXPECT_EQ(10000, Application->HintHidePause.Get());
+    TForm form(nullptr);
+    form.ShowHint = true;
+    auto* button = new TButton(&form);
+    button->Parent = &form;
+    button->Hint = "Make a new archive|shown in the status line";
+    form.Visible = true;
+    QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), button->Widget()->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(button->Widget(), &e);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QStringLiteral("Make a new archive"), QToolTip::text());
+    QToolTip::hideText();
 }
 
 } // namespace
