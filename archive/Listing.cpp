@@ -38,18 +38,6 @@ private:
     TMain& main_;
 };
 
-// Batches the rows added by one parse, so the view is told once, also when the parse stops early.
-class ListUpdate {
-public:
-    explicit ListUpdate(TListItems* items) : items_(items) { items_->BeginUpdate(); }
-    ~ListUpdate() { items_->EndUpdate(); }
-    ListUpdate(const ListUpdate&) = delete;
-    ListUpdate& operator=(const ListUpdate&) = delete;
-
-private:
-    TListItems* items_;
-};
-
 // One member line in fixed columns: size 1-10, attributes 13-16, time 20-38, name from 41.
 void AddRow(TListItems* items, const AnsiString& line, const AnsiString& folder)
 {
@@ -172,7 +160,6 @@ bool TMain::ParseStrings(TStringList* Strings)
     }
 
     TListItems* items = ListView->Items;
-    ListUpdate update(items);
     items->Clear();
     ListingReplacedRows = true;
     AddRow(items, line(A + 5), folder);
