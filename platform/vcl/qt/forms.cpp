@@ -665,6 +665,7 @@ void TApplication::ProcessMessages()
 
 void TApplication::ShowException(Exception* E)
 {
+    vcl_qt::EnsureApp();
     TBoxRequest r;
     r.Type = mtError;
     r.Buttons = TMsgDlgButtons{mbOK};
@@ -698,6 +699,7 @@ void TApplication::HandleException(TObject* Sender)
 
 int TApplication::MessageBox(const char* Text, const char* Caption, int Flags)
 {
+    vcl_qt::EnsureApp();
     TBoxRequest r;
     r.Text = Text ? Text : "";
     r.Caption = Caption ? AnsiString(Caption) : title_;

@@ -303,6 +303,8 @@ bool TScriptedDialogs::WaitModal(TCustomForm& form)
         failures_.push_back("modal script for '" + caption + "' raised: " + ex.Message);
     } catch (const std::exception& ex) {
         failures_.push_back("modal script for '" + caption + "' raised: " + ex.what());
+    } catch (const AnsiString& text) {
+        failures_.push_back("modal script for '" + caption + "' threw the text: " + text);
     }
     return true;
 }
