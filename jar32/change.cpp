@@ -278,7 +278,9 @@ int Change(const Options& options, Console& console)
     const Command command = options.command;
     if (options.names.empty() && options.listFileGiven)
         throw Failure(BadParameters, "The list of names is empty: nothing to do");
-    std::string path = ArchiveLinuxPath(options.archive);
+    // An archive reached through a link is rebuilt beside the file it points to, and the rename
+    // replaces that file rather than the link.
+    std::string path = fs::ResolveLinks(ArchiveLinuxPath(options.archive));
     fs::Info existing = fs::Inspect(path);
     std::unique_ptr<Archive> old;
     if (existing.kind != fs::Kind::Missing || command == Command::Freshen || command == Command::Delete)

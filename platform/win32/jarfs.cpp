@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -314,6 +315,16 @@ void File::Close()
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
         Fail("Cannot write", path_);
+}
+
+std::string ResolveLinks(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
 }
 
 void Rename(const std::string& from, const std::string& to)

@@ -82,6 +82,8 @@ private:
     std::string path_;
 };
 
+// The path with every symbolic link resolved; the path itself when it does not resolve.
+std::string ResolveLinks(const std::string& path);
 void Rename(const std::string& from, const std::string& to);
 void SyncFolder(const std::string& folder);
 // Removes a file or an empty folder; false (and errorCode set) when it could not.

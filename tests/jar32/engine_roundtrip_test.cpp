@@ -345,6 +345,18 @@ TEST_F(RoundTrip, FoldersNamedWhole)
     EXPECT_EQ(Members(), (std::vector<std::string>{"docs\\a.txt", "docs\\sub\\b.txt", "top.txt"}));
 }
 
+TEST_F(RoundTrip, ArchiveReachedThroughALinkIsChangedWhereItLies)
+{
+    Write("a.txt", "a");
+    stdfs::create_directories(root / "real");
+    ASSERT_EQ(Run(Opts(Command::Add, root / "real/t.j", {"a.txt"})).code, 0);
+    stdfs::create_symlink(root / "real/t.j", archive);
+    Write("b.txt", "b");
+    ASSERT_EQ(Do(Command::Add, {"b.txt"}).code, 0);
+    EXPECT_TRUE(stdfs::is_symlink(archive));
+    EXPECT_EQ(Members(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
 TEST_F(RoundTrip, VolumesThatFitTheFreeSpace)
 {
     // -va cuts at the destination's free space: here far more than the archive needs.
