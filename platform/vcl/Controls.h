@@ -137,7 +137,8 @@ public:
     Property<&TControl::GetParent, &TControl::SetParent> Parent{this};
     Property<&TControl::GetText, &TControl::SetText> Caption{this};
     Property<&TControl::GetText, &TControl::SetText> Text{this};
-    // The part before a '|' shows as the tool tip; the whole text is the accessible description.
+    // The part before a '|' is the tool tip and the accessible description (the rest is the
+    // class library's long hint, for a status line).
     Property<&TControl::GetHint, &TControl::SetHint> Hint{this};
     // Tool tips show while ShowHint is in force: the control's own value once set, else its
     // parent's (ParentShowHint, true until ShowHint is set).
