@@ -260,7 +260,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                 break;
             if (errno != EEXIST || exclusive)
                 break;
-            fd = ::open(path->c_str(), base | (truncate ? O_TRUNC : 0));
+            fd = ::open(path->c_str(), base);
             if (fd >= 0) {
                 existed = true;
                 break;
@@ -269,7 +269,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                 break;
         }
     } else {
-        fd = ::open(path->c_str(), base | (truncate ? O_TRUNC : 0));
+        fd = ::open(path->c_str(), base);
         existed = fd >= 0;
     }
     if (fd < 0) {
@@ -283,6 +283,18 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
         ::close(fd);
         return Fail(ERROR_ACCESS_DENIED);
+    }
+    // In a folder others may write to (a configured temporary folder), a file someone else made
+    // first under our name is never written or emptied: what we write may be a password.
+    if (existed && wantWrite && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    // Emptied only now, after the checks, so a refused file keeps its contents.
+    if (existed && truncate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        int err = errno;
+        ::close(fd);
+        return Fail(win32::ErrorFromErrno(err));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!existed && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
