@@ -16,8 +16,10 @@ struct Ended {
 
 class Child {
 public:
-    // Starts argv[0] (searched on PATH) with standard input from /dev/null.
-    explicit Child(const std::vector<std::string>& argv);
+    // Starts argv[0] (searched on PATH) with standard input from /dev/null; standard output and
+    // error go to the named files when given, else where the caller's go.
+    explicit Child(const std::vector<std::string>& argv, const std::string& outPath = "",
+                   const std::string& errPath = "");
     ~Child(); // kills and reaps a child still running
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

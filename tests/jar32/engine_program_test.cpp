@@ -1,0 +1,92 @@
+// The real program, driven the way the front end drives it: an argument file of one line without a
+// line end, a list file, standard input empty, the listing read from standard output.
+#include "engine_fixture.h"
+#include "listing_parser.h"
+#include "platform/win32/jarproc.h"
+
+namespace jar32test {
+namespace {
+
+class Program : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        jar = (stdfs::path(win32::ProgramDir()) / "jar32").string();
+        if (!stdfs::exists(jar))
+            GTEST_SKIP() << "no jar32 program beside the tests";
+    }
+    // Runs "jar32 @ARGS" in the current folder with the argument line given.
+    int Job(const std::string& argumentLine, const std::string& listLine = "")
+    {
+        Write(root / "args.txt", argumentLine);
+        if (!listLine.empty())
+            Write(root / "list.txt", listLine);
+        win32::jarproc::Child child({jar, "@" + Win(root / "args.txt")}, (root / "out.txt").string(),
+                                    (root / "err.txt").string());
+        win32::jarproc::Ended end = child.Wait();
+        out = Read(root / "out.txt");
+        err = Read(root / "err.txt");
+        return end.exited ? end.code : -1;
+    }
+    std::string Quoted(const stdfs::path& p) { return "\"" + Win(p) + "\""; }
+    std::string jar, out, err;
+};
+
+TEST_F(Program, FrontEndRoadsEndToEnd)
+{
+    Write("Sub/a b.txt", "in sub");
+    Write("top.txt", "top");
+    const std::string archive = Quoted(root / "My Archive.j");
+    const std::string list = " @" + Win(root / "list.txt");
+    // The add dialog: switches, -y, the archive, the list file of quoted names.
+    ASSERT_EQ(Job(" a -m4 -r -y " + archive + list, " \"top.txt\" \"Sub\\*\""), 0) << err;
+    // The listing.
+    ASSERT_EQ(Job(" l " + archive), 0) << err;
+    Parsed p = ParseListing(Lines(out));
+    ASSERT_TRUE(p.ok) << p.error << out;
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(p.rows[0].folder + p.rows[0].name, "\\top.txt");
+    EXPECT_EQ(p.rows[1].folder + p.rows[1].name, "Sub\\a b.txt");
+    // Extract the selected rows, named folder and name, into a quoted destination.
+    ASSERT_EQ(
+        Job(" x -y " + archive + list + " -o" + Quoted(root / "dest dir"), " \"\\top.txt\" \"Sub\\a b.txt\""),
+        0)
+        << err;
+    EXPECT_EQ(Read(root / "dest dir/Sub/a b.txt"), "in sub");
+    EXPECT_EQ(Read(root / "dest dir/top.txt"), "top");
+    // The test and the delete of everything.
+    EXPECT_EQ(Job(" t -y " + archive), 0) << err;
+    ASSERT_EQ(Job(" d -y " + archive + list, " * "), 0) << err;
+    ASSERT_EQ(Job(" l " + archive), 0) << err;
+    EXPECT_TRUE(ParseListing(Lines(out)).empty) << out;
+}
+
+TEST_F(Program, PasswordNeverReachesTheOutput)
+{
+    Write("s.txt", "secret");
+    const std::string archive = Quoted(root / "p.j");
+    ASSERT_EQ(Job(" a -m2 -y -gSesame123 -jx " + archive + " @" + Win(root / "list.txt"), " \"s.txt\""), 0)
+        << err;
+    ASSERT_EQ(Job(" l " + archive), 0) << err;
+    Parsed hidden = ParseListing(Lines(out));
+    EXPECT_TRUE(hidden.ok && hidden.hiddenNeedsPassword) << out;
+    ASSERT_EQ(Job(" l -gSesame123 " + archive), 0) << err;
+    EXPECT_EQ(ParseListing(Lines(out)).rows.size(), 1u) << out;
+    EXPECT_EQ(Job(" x -y -gWrong4567 " + archive + " @" + Win(root / "list.txt") + " -o" + Quoted(root / "d"),
+                  " * "),
+              jar32::CrcError);
+    EXPECT_NE(err.find("wrong password"), std::string::npos) << err;
+    EXPECT_EQ((out + err).find("Wrong4567"), std::string::npos);
+    // A question at the end of the (empty) input is answered no, without a hang.
+    Write(root / "d/s.txt", "mine");
+    EXPECT_EQ(
+        Job(" x -gSesame123 " + archive + " @" + Win(root / "list.txt") + " -o" + Quoted(root / "d"), " * "),
+        jar32::Warning)
+        << err;
+    EXPECT_EQ(Read(root / "d/s.txt"), "mine");
+    EXPECT_EQ((out + err).find("Sesame123"), std::string::npos);
+}
+
+} // namespace
+} // namespace jar32test
