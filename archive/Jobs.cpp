@@ -35,8 +35,17 @@ bool TMain::Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir,
     LastCommandLine = CommandLine;
     JobRedirected = !ShowConsole;
     StartError = "";
-    auto worker = std::make_unique<TPZExecute>(false, CommandLine, WorkingDir, ErrorFile, InputFile,
-                                               OutputFile, ShowConsole, Handle, CurrentJob);
+    std::unique_ptr<TPZExecute> worker;
+    try {
+        worker = std::make_unique<TPZExecute>(false, CommandLine, WorkingDir, ErrorFile, InputFile,
+                                              OutputFile, ShowConsole, Handle, CurrentJob);
+    } catch (...) {
+        // No job runs (no thread could be made): leave the busy state and the password behind.
+        Running = false;
+        CurrentJob = 0;
+        DeleteFileA(ArgsFile.c_str());
+        throw;
+    }
     while (Running)
         Application->HandleMessage();
     worker->Terminate();

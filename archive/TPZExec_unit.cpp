@@ -93,6 +93,21 @@ void TPZExecute::CloseRedirects(bool countFailures)
 
 void TPZExecute::Execute()
 {
+    try {
+        RunChild();
+    } catch (...) {
+        // The window waits for this message whatever happened here; the exception itself is kept
+        // by the thread (FatalException).
+        StartFailure = "the job could not be run";
+        ReturnValue = -1;
+        CloseRedirects(false);
+        PostMessageA(NotifyWindow, WM_JOBDONE, JobTag, ReturnValue);
+        throw;
+    }
+}
+
+void TPZExecute::RunChild()
+{
     if (ReturnValue == RedirectErrorCode) {
         CloseRedirects(false);
         PostMessageA(NotifyWindow, WM_JOBDONE, JobTag, RedirectErrorCode);

@@ -38,6 +38,7 @@ protected:
     void Execute() override;
 
 private:
+    void RunChild();
     void CloseRedirects(bool countFailures);
     std::uintptr_t JobTag;
     char ConsoleTitle[16] = "Kavrum - Jar32";
