@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +13,12 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Testing.h"
+#include "platform/win32/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +203,61 @@ TEST(DesktopService, ShowsARealBoxWithTheButtonsInOrderAndClosingAnswersCancel)
             want << s.remove(u'&');
         EXPECT_EQ(want, plain);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesktopService, TheFileDialogMatchesCaseInsensitivelyAndAnswersInWindowsForm)
+{
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("kv-dlg-" + std::to_string(::getpid()));
+    fs::create_directories(root / "prefix");
+    fs::create_directories(root / "data");
+    std::ofstream(root / "data" / "BACKUP.J") << "x";
+    setenv("KAVRUM_PREFIX", (root / "prefix").c_str(), 1);
+    win32::ResetPrefix();
+    TOpenDialog d(nullptr);
+    d.Title = "Open file";
+    d.Filter = "Jar files (*.j)|*.j|All files (*.*)|*.*";
+    d.InitialDir = AnsiString(win32::ToWindowsPath((root / "data").string()));
+    QStringList filters;
+    QString directory, title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        filters = dialog->nameFilters();
+        directory = dialog->directory().absolutePath();
+        title = dialog->windowTitle();
+        dialog->selectFile(QString::fromStdString((root / "data" / "BACKUP.J").string()));
+        static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+    });
+    EXPECT_TRUE(d.Execute());
+    EXPECT_EQ(QStringLiteral("Open file"), title);
+    EXPECT_EQ(QString::fromStdString((root / "data").string()), directory);
+    ASSERT_EQ(2, filters.size());
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("(*.[jJ])"))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[1].endsWith(QStringLiteral("(*)"))) << filters[1].toStdString();
+    EXPECT_EQ(AnsiString(win32::ToWindowsPath((root / "data" / "BACKUP.J").string())), d.FileName);
+    fs::remove_all(root);
+    win32::ResetPrefix();
+}
+
+TEST(DesktopService, ThePasswordBoxMasksItsText)
+{
+    QLineEdit::EchoMode mode = QLineEdit::Normal;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        mode = dialog->textEchoMode();
+        dialog->setTextValue(QStringLiteral("new password"));
+        dialog->accept();
+    });
+    AnsiString value = "old";
+    EXPECT_TRUE(PasswordQuery("Password", "Give password: ", value));
+    EXPECT_EQ(QLineEdit::Password, mode);
+    EXPECT_EQ(AnsiString("new password"), value);
 }
 
 } // namespace
