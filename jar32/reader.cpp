@@ -57,6 +57,9 @@ std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::
     }
     std::uint8_t head[format::kHeaderSize];
     std::size_t got = first.file.ReadAt(head, sizeof head, 0);
+    if (format::HasSignature(head, got) && std::memcmp(head, "JAR32 volume\n\n", 14) == 0)
+        throw Failure(NotJarArchive,
+                      shownName + " is a later volume of a split archive: name its first file");
     if (!format::HasSignature(head, got) || std::memcmp(head, "JAR32 archive\n", 14) != 0)
         throw Failure(NotJarArchive, shownName + " is not a JAR archive");
     try {

@@ -319,7 +319,11 @@ TEST_F(RoundTrip, VolumesSplitAndReadBack)
     ASSERT_EQ(d.code, 0) << d.err;
     EXPECT_FALSE(stdfs::exists(root / "t.j01"));
     EXPECT_EQ(Members(), std::vector<std::string>{"v\\small.txt"});
-    // A missing volume is a clear error.
+    // A later volume named as the archive, and a missing volume, are clear errors.
+    ASSERT_EQ(Do(Command::Add, {"v\\noise.bin"}, [](jar32::Options& o) { o.volumeKiB = 360; }).code, 0);
+    Result later = Run(Opts(Command::List, root / "t.j01"));
+    EXPECT_EQ(later.code, jar32::NotJarArchive);
+    EXPECT_NE(later.err.find("later volume"), std::string::npos);
     ASSERT_EQ(Do(Command::Add, {"v\\noise.bin"}, [](jar32::Options& o) { o.volumeKiB = 360; }).code, 0);
     stdfs::remove(root / "t.j02");
     EXPECT_EQ(Do(Command::Test, {}).code, jar32::CannotOpen);
