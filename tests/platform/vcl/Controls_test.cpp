@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -517,6 +518,70 @@ TEST_F(ComboBox, AListOnlyBoxAndBackStillReportsTypingOnce)
     QTest::keyClicks(box->Box()->lineEdit(), "x");
     EXPECT_EQ(1, changes);
     EXPECT_EQ(-1, box->ItemIndex.Get());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Layout, FramesShowTheirCaptionsAndBevels)
+{
+    auto* group = Make<TGroupBox>();
+    group->Caption = "Options";
+    EXPECT_EQ(QStringLiteral("Options"), static_cast<QGroupBox*>(group->Widget())->title());
+    auto* inGroup = new TCheckBox(form.get());
+    inGroup->Parent = group;
+    EXPECT_EQ(group->Widget(), inGroup->Widget()->parentWidget());
+
+    struct Case {
+        TBevelCut inner, outer;
+        QFrame::Shape shape;
+        QFrame::Shadow shadow;
+    };
+    const Case cases[] = {{bvRaised, bvLowered, QFrame::Panel, QFrame::Raised},
+                          {bvNone, bvLowered, QFrame::Panel, QFrame::Sunken},
+                          {bvNone, bvNone, QFrame::NoFrame, QFrame::Plain}};
+    auto* panel = Make<TPanel>();
+    panel->Caption = "Kavrum 1.23";
+    for (const Case& c : cases) {
+        panel->BevelInner = c.inner;
+        panel->BevelOuter = c.outer;
+        auto* f = static_cast<QFrame*>(panel->Widget());
+        EXPECT_EQ(c.shape, f->frameShape());
+        EXPECT_EQ(c.shadow, f->frameShadow());
+    }
+    auto* bevel = Make<TBevel>();
+    bevel->Shape = bsTopLine;
+    EXPECT_EQ(QFrame::HLine, static_cast<QFrame*>(bevel->Widget())->frameShape());
+    bevel->Shape = bsBox;
+    EXPECT_EQ(QFrame::Box, static_cast<QFrame*>(bevel->Widget())->frameShape());
+}
+
+TEST_F(Layout, ClicksOnPanelsAndLabelsRunOnClick)
+{
+    auto* panel = Make<TPanel>();
+    panel->SetBounds(0, 0, 100, 40);
+    auto* label = Make<TLabel>();
+    label->SetBounds(0, 50, 60, 13);
+    ShowForm();
+    int panelClicks = 0, labelClicks = 0;
+    panel->OnClick = [&](TObject*) { ++panelClicks; };
+    label->OnClick = [&](TObject*) { ++labelClicks; };
+    QTest::mouseClick(panel->Widget(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(panel->Widget(), Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mouseClick(label->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(1, panelClicks);
+    EXPECT_EQ(1, labelClicks);
+}
+
+TEST(ScreenCursor, TheApplicationWideCursorComesAndGoes)
+{
+    Application->Initialize();
+    Screen->Cursor = crHourGlass;
+    ASSERT_NE(nullptr, QApplication::overrideCursor());
+    EXPECT_EQ(Qt::WaitCursor, QApplication::overrideCursor()->shape());
+    Screen->Cursor = crDefault;
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
 }
 
 } // namespace
