@@ -281,6 +281,17 @@ int Change(const Options& options, Console& console)
     // An archive reached through a link is rebuilt beside the file it points to, and the rename
     // replaces that file rather than the link.
     std::string path = fs::ResolveLinks(ArchiveLinuxPath(options.archive));
+    // One change at a time per folder: a second jar32 renaming its archive over ours would lose
+    // our change (and m would already have removed its sources).
+    std::optional<fs::FolderLock> lock;
+    if (fs::Inspect(FolderOf(path)).kind == fs::Kind::Folder) {
+        lock.emplace(FolderOf(path));
+        if (!lock->TryLock()) {
+            console.Error("Waiting for another jar32 that is changing an archive in this folder ...");
+            while (!lock->Lock())
+                CheckSignals();
+        }
+    }
     fs::Info existing = fs::Inspect(path);
     std::unique_ptr<Archive> old;
     if (existing.kind != fs::Kind::Missing || command == Command::Freshen || command == Command::Delete)

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -538,6 +539,39 @@ void Folder::Sync() const
 {
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
         Fail("Cannot write the folder", path_);
+}
+
+FolderLock::FolderLock(const std::string& folder) : folder_(folder.empty() ? "." : folder)
+{
+    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        Fail("Cannot open the folder", folder_);
+}
+
+FolderLock::~FolderLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_); // releases the lock
+}
+
+bool FolderLock::TryLock()
+{
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            Fail("Cannot lock the folder", folder_);
+    }
+    return true;
+}
+
+bool FolderLock::Lock()
+{
+    if (::flock(fd_, LOCK_EX) == 0)
+        return true;
+    if (errno != EINTR)
+        Fail("Cannot lock the folder", folder_);
+    return false;
 }
 
 void FailWritesAfterForTesting(long long bytes)

@@ -130,6 +130,22 @@ private:
     std::string path_;
 };
 
+// An exclusive lock on a folder (flock), held while it lives: archives in one folder are changed
+// by one jar32 at a time, so no change is lost to another one renamed over it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool TryLock(); // false when another process holds it
+    bool Lock();    // waits for it; false when a signal came first
+
+private:
+    int fd_ = -1;
+    std::string folder_;
+};
+
 // Test seam: after this many more bytes written by File::Write/WriteAt, writes fail with ENOSPC
 // (negative: never). Lets tests prove a full disk leaves the old archive whole without a mount.
 void FailWritesAfterForTesting(long long bytes);

@@ -2,6 +2,7 @@
 // line end, a list file, standard input empty, the listing read from standard output.
 #include "engine_fixture.h"
 #include "listing_parser.h"
+#include "platform/win32/jarfs.h"
 #include "platform/win32/jarproc.h"
 
 namespace jar32test {
@@ -86,6 +87,27 @@ TEST_F(Program, PasswordNeverReachesTheOutput)
         << err;
     EXPECT_EQ(Read(root / "d/s.txt"), "mine");
     EXPECT_EQ((out + err).find("Sesame123"), std::string::npos);
+}
+
+TEST_F(Program, ChangesInOneFolderWaitForEachOther)
+{
+    Write("a.txt", "a");
+    const std::string archive = Quoted(root / "w.j");
+    Write(root / "args.txt", " a -y " + archive + " a.txt");
+    std::optional<win32::jarproc::Child> child;
+    {
+        win32::jarfs::FolderLock held(root.string());
+        ASSERT_TRUE(held.TryLock());
+        child.emplace(std::vector<std::string>{jar, "@" + Win(root / "args.txt")},
+                      (root / "out.txt").string(), (root / "err.txt").string());
+        // It says it waits, and waits: the archive does not appear while the lock is held.
+        while (Read(root / "err.txt").find("Waiting") == std::string::npos)
+            ASSERT_TRUE(child->Running()) << Read(root / "err.txt");
+        EXPECT_FALSE(stdfs::exists(root / "w.j"));
+    }
+    win32::jarproc::Ended end = child->Wait();
+    EXPECT_TRUE(end.exited && end.code == 0) << Read(root / "err.txt");
+    EXPECT_TRUE(stdfs::exists(root / "w.j"));
 }
 
 } // namespace
