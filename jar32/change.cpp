@@ -78,8 +78,8 @@ std::string WithoutDrive(const std::string& path)
 
 class Gatherer {
 public:
-    Gatherer(const Options& options, Console& console, int& code, const fs::Info* archive)
-        : options_(options), console_(console), code_(code), archive_(archive)
+    Gatherer(const Options& options, Console& console, int& code, std::vector<fs::Info> archive)
+        : options_(options), console_(console), code_(code), archive_(std::move(archive))
     {
     }
     std::vector<Source> sources;
@@ -170,7 +170,10 @@ private:
     }
     bool IsArchive(const fs::Info& info) const
     {
-        return archive_ && info.device == archive_->device && info.inode == archive_->inode;
+        for (const fs::Info& a : archive_)
+            if (info.device == a.device && info.inode == a.inode)
+                return true;
+        return false;
     }
     void AddFolderEntry(const std::string& stored, const std::string& linux, const fs::Info& info)
     {
@@ -249,7 +252,7 @@ private:
     const Options& options_;
     Console& console_;
     int& code_;
-    const fs::Info* archive_;
+    std::vector<fs::Info> archive_; // its files (volumes), never added to it
     std::set<std::string> seen_;
 };
 
@@ -349,7 +352,7 @@ int Change(const Options& options, Console& console)
         std::unordered_map<std::string, std::size_t> byName;
         for (std::size_t i = 0; i < oldMembers.size(); ++i)
             byName.emplace(oldMembers[i].name, i);
-        Gatherer gather(options, console, code, old ? &old->FileInfo() : nullptr);
+        Gatherer gather(options, console, code, old ? old->VolumeFiles() : std::vector<fs::Info>{});
         std::vector<std::string> names = options.names;
         if (names.empty())
             names.push_back("*");

@@ -52,6 +52,8 @@ public:
     format::Bytes BlockAd(std::uint32_t index, const format::BlockHeader& header) const;
 
     const win32::jarfs::Info& FileInfo() const { return info_; }
+    // The files of every volume, the first included.
+    const std::vector<win32::jarfs::Info>& VolumeFiles() const { return volumeFiles_; }
     std::uint32_t VolumeCount() const { return static_cast<std::uint32_t>(volumes_.size()); }
     std::uint64_t PackedBytes() const;
     const std::string& ShownName() const { return shown_; }
@@ -72,6 +74,7 @@ private:
     format::Header header_;
     format::Trailer trailer_;
     std::vector<Volume> volumes_;
+    std::vector<win32::jarfs::Info> volumeFiles_;
     std::uint64_t logicalSize_ = 0;
     format::BlockHeader dirHeader_;
     format::Bytes dirPayload_;

@@ -68,6 +68,7 @@ std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::
         a.Damaged(e.what());
     }
     first.size = a.info_.size;
+    a.volumeFiles_.push_back(a.info_);
     a.volumes_.push_back(std::move(first));
     std::uint64_t logical = a.info_.size;
     for (std::uint32_t n = 2; n <= a.header_.volumes; ++n) {
@@ -89,6 +90,7 @@ std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::
             a.Damaged("volume " + std::to_string(n) + ": " + e.what());
         }
         fs::Info info = v.file.Stat();
+        a.volumeFiles_.push_back(info);
         v.fileOffset = format::kVolumeHeaderSize;
         v.size = info.size - format::kVolumeHeaderSize;
         v.logicalStart = logical;

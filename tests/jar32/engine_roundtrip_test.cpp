@@ -504,6 +504,12 @@ TEST_F(RoundTrip, ArchiveItselfIsNotAdded)
     ASSERT_EQ(Do(Command::Add, {"a.txt"}).code, 0);
     ASSERT_EQ(Do(Command::Add, {"*"}).code, 0);
     EXPECT_EQ(Members(), std::vector<std::string>{"a.txt"});
+    // Nor are its volumes.
+    Write("noise.bin", Noise(300000, 9));
+    ASSERT_EQ(Do(Command::Add, {"noise.bin"}, [](jar32::Options& o) { o.volumeKiB = 100; }).code, 0);
+    ASSERT_TRUE(stdfs::exists("self.j01"));
+    ASSERT_EQ(Do(Command::Add, {"*"}, [](jar32::Options& o) { o.volumeKiB = 100; }).code, 0);
+    EXPECT_EQ(Members(), (std::vector<std::string>{"a.txt", "noise.bin"}));
 }
 
 } // namespace
