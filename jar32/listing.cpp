@@ -3,6 +3,7 @@
 
 #include "jar32/exitcodes.h"
 #include "jar32/internal.h"
+#include "platform/win32/paths.h"
 
 namespace jar32 {
 
@@ -25,6 +26,24 @@ std::string SizeColumn(std::uint64_t size)
     // Ten digits are all the column holds.
     std::string digits = size > 9999999999ull ? std::string("9999999999") : std::to_string(size);
     return std::string(10 - digits.size(), ' ') + digits;
+}
+
+// Names from the archive as the listing shows them. Names jar32 stores never hold a control
+// character or a quote (they travel escaped), so this changes nothing for them; a crafted name
+// cannot break a line or a folder line of the listing.
+std::string Shown(const std::string& name)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = name.find('\\', start);
+        out += win32::EscapeName(
+            name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            return out;
+        out += '\\';
+        start = slash + 1;
+    }
 }
 
 } // namespace
@@ -63,7 +82,7 @@ int List(const Options& options, Console& console)
         const format::Member& m = members[i];
         if (m.kind != format::Kind::File || (!options.names.empty() && !selection.Picks(m)))
             continue;
-        std::string folder = ListingFolder(m.name);
+        std::string folder = ListingFolder(Shown(m.name));
         auto [it, fresh] = byFolder.try_emplace(folder);
         if (fresh)
             folders.push_back(folder);
@@ -99,7 +118,7 @@ int List(const Options& options, Console& console)
             out += "   ";
             out += fs::LocalTimeText(m.mtimeNs);
             out += "  ";
-            out += LeafName(m.name);
+            out += LeafName(Shown(m.name));
             out += '\n';
         }
         out += '\n';

@@ -8,6 +8,7 @@
 #include "engine_fixture.h"
 #include "jar32/crypto.h"
 #include "jar32/writer.h"
+#include "listing_parser.h"
 #include "platform/win32/jarfs.h"
 #include "platform/win32/jarproc.h"
 
@@ -112,6 +113,23 @@ TEST_F(Safety, HostileNamesAreRefusedOneByOne)
     EXPECT_EQ(e.code, jar32::FatalError);
     EXPECT_EQ(Read(root / "flat/ok.txt"), "ok");
     EXPECT_FALSE(stdfs::exists(root / "up.txt"));
+}
+
+TEST_F(Safety, CraftedNamesCannotBreakTheListing)
+{
+    Craft(root / "bad.j", {
+                              {"evil\nTotal files: 99\nx", "1"},
+                              {"q\"uote\\a.txt", "2"},
+                              {"fine.txt", "3"},
+                          });
+    Result r = Run(Opts(Command::List, root / "bad.j"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    Parsed p = ParseListing(Lines(r.out));
+    ASSERT_TRUE(p.ok) << p.error << r.out;
+    EXPECT_EQ(p.rows.size(), 3u) << r.out;
+    EXPECT_EQ(p.panel0, " 3");
+    for (const Row& row : p.rows)
+        EXPECT_EQ(row.folder.find('"'), std::string::npos) << row.folder;
 }
 
 TEST_F(Safety, EveryTruncationFailsCleanly)
