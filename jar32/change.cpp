@@ -418,7 +418,8 @@ int Change(const Options& options, Console& console)
     if (volumeSize != 0 && volumeSize < 4096)
         throw Failure(BadParameters, "Volumes must hold at least 4 KiB");
 
-    ThreadPool pool(WorkerThreads());
+    // zstd at level 19 takes about 80 MiB per thread: -m4 uses at most eight.
+    ThreadPool pool(options.level >= 4 ? std::min(WorkerThreads(), 8u) : WorkerThreads());
     std::uint32_t mode = old ? (old->FileInfo().mode & 0777) : 0666;
     Sink sink(buildFolder, LeafOf(path), volumeSize, header.id, mode);
     std::int64_t newest = 0;
