@@ -74,22 +74,32 @@ void Check(bool holds)
         std::abort();
 }
 
-// One private folder for the whole run: the prefix, the archive and the destination.
-const stdfs::path& Workspace()
-{
-    static const stdfs::path folder = [] {
+// One private folder for the whole run: the prefix, the archive and the destination; removed at
+// exit.
+struct Workspace {
+    Workspace()
+    {
         std::random_device rd;
-        stdfs::path p =
-            stdfs::temp_directory_path() / ("jar32-fuzz-" + std::to_string(rd()) + std::to_string(rd()));
-        stdfs::create_directories(p / "home");
-        setenv("KAVRUM_PREFIX", (p / "prefix").c_str(), 1);
-        setenv("HOME", (p / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (p / "home/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (p / "home/config").c_str(), 1);
+        path = stdfs::temp_directory_path() / ("jar32-fuzz-" + std::to_string(rd()) + std::to_string(rd()));
+        stdfs::create_directories(path / "home");
+        setenv("KAVRUM_PREFIX", (path / "prefix").c_str(), 1);
+        setenv("HOME", (path / "home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path / "home/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (path / "home/config").c_str(), 1);
         win32::ResetPrefix();
-        return p;
-    }();
-    return folder;
+    }
+    ~Workspace()
+    {
+        std::error_code ec;
+        stdfs::remove_all(path, ec);
+    }
+    stdfs::path path;
+};
+
+const stdfs::path& WorkFolder()
+{
+    static const Workspace workspace;
+    return workspace.path;
 }
 
 } // namespace
@@ -98,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const stdfs::path& work = Workspace();
+    const stdfs::path& work = WorkFolder();
     const stdfs::path archive = work / "fuzz.j";
     const stdfs::path out = work / "out";
     {
