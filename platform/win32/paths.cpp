@@ -210,7 +210,7 @@ std::string ChoosePrefix()
     if (!p.empty())
         return NormalizeAbsolute(MakeAbsolute(p));
     std::string xdg = Getenv("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg[0] == '/') // the base directory spec ignores relative values
+    if (!xdg.empty() && xdg[0] == '/') // XDG ignores relative values
         return NormalizeAbsolute(xdg + "/kavrum");
     std::string home = Getenv("HOME");
     if (home.empty()) {
