@@ -3,8 +3,9 @@
 // destination.
 //
 // With clang and -DKAVRUM_FUZZ=ON this is a libFuzzer program (fuzz_archive; run it as
-// "fuzz_archive -max_total_time=60 tests/jar32/corpus_archive"); otherwise the test
-// fuzz_archive_replay runs every input of tests/jar32/corpus_archive/ through the same entry point.
+// "fuzz_archive -max_total_time=60 FOLDER" on a scratch copy of tests/jar32/corpus_archive, to which
+// libFuzzer adds what it finds); otherwise the test fuzz_archive_replay runs every input of
+// tests/jar32/corpus_archive/ through the same entry point.
 //
 // Input: a first byte whose two lowest bits pick the command (l, t, x, e), then the archive's bytes.
 // When bit 2 of the first byte is set, the header, directory and trailer checksums are made right
