@@ -440,10 +440,14 @@ int Change(const Options& options, Console& console)
         if (old) {
             const auto& pieces = old->Pieces();
             std::vector<bool> copyable(pieces.size(), true);
-            for (std::size_t b = 0; b < pieces.size(); ++b)
+            // A block of an open archive that gets a password is copied only when it holds one
+            // member, so that every member is still sealed on its own.
+            const bool sealing = key && !old->Header().Protected();
+            for (std::size_t b = 0; b < pieces.size(); ++b) {
                 for (const format::Piece& p : pieces[b])
-                    if (drop[p.member])
+                    if (drop[p.member] || (sealing && p.member != pieces[b].front().member))
                         copyable[b] = false;
+            }
             // A member spread over several blocks is copied only if all of them are.
             for (bool changed = true; changed;) {
                 changed = false;

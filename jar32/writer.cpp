@@ -239,7 +239,9 @@ void Builder::Begin(std::size_t member, std::uint64_t sizeHint)
     memberOffset_ = 0;
     crc_ = 0;
     large_ = sizeHint >= blockSize_;
-    if (!current_.empty() && (large_ || current_.size() + sizeHint > blockSize_))
+    // In a protected archive every member is sealed on its own: its blocks carry nothing else, so
+    // each has its own nonce and is bound to that member's header alone.
+    if (!current_.empty() && (key_ || large_ || current_.size() + sizeHint > blockSize_))
         Flush();
 }
 

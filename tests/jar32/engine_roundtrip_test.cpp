@@ -7,6 +7,7 @@
 
 #include "engine_fixture.h"
 #include "jar32/crypto.h"
+#include "jar32/internal.h"
 #include "listing_parser.h"
 
 namespace jar32test {
@@ -478,6 +479,35 @@ TEST_F(RoundTrip, PasswordsSealMembers)
     auto hide = Opts(Command::Add, root / "h2.j", {"more.txt"});
     hide.hideContents = true;
     EXPECT_EQ(Run(hide).code, jar32::BadParameters);
+}
+
+// Every block of a protected archive carries one member's data only: each member is sealed on its
+// own, bound to its own header.
+void ExpectOneMemberPerBlock(const stdfs::path& archive, const std::string& password)
+{
+    auto a = jar32::Archive::Open(archive.string(), "t.j");
+    a->Unlock(password);
+    ASSERT_FALSE(a->Pieces().empty());
+    for (const auto& pieces : a->Pieces()) {
+        ASSERT_FALSE(pieces.empty());
+        for (const auto& piece : pieces)
+            EXPECT_EQ(piece.member, pieces.front().member);
+    }
+}
+
+TEST_F(RoundTrip, ProtectedMembersAreSealedOneByOne)
+{
+    for (int i = 0; i < 5; ++i)
+        Write("s" + std::to_string(i) + ".txt", "small " + std::to_string(i));
+    ASSERT_EQ(Do(Command::Add, {"*.txt"}, [](jar32::Options& o) { o.password = "password1"; }).code, 0);
+    ExpectOneMemberPerBlock(archive, "password1");
+    // An open archive of small files that gets a password is sealed member by member too.
+    stdfs::remove(archive);
+    ASSERT_EQ(Do(Command::Add, {"*.txt"}).code, 0);
+    Write("new.txt", "new");
+    ASSERT_EQ(Do(Command::Add, {"new.txt"}, [](jar32::Options& o) { o.password = "password1"; }).code, 0);
+    ExpectOneMemberPerBlock(archive, "password1");
+    EXPECT_EQ(Do(Command::Test, {}, [](jar32::Options& o) { o.password = "password1"; }).code, 0);
 }
 
 TEST_F(RoundTrip, PasswordGivenToAnOpenArchiveSealsItAll)
