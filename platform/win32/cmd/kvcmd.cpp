@@ -8,7 +8,8 @@
 // skipped; a leading '@' is dropped (nothing is echoed anyway). Lines may end in CRLF. A line whose
 // program cannot be started gets a message on standard error and the exit code 2, the archiver's
 // "fatal error", so that the front end sees a failure and offers that message. A batch file that
-// cannot be read: a message and exit code 1, as cmd.exe does.
+// cannot be read, and a call without one, end the same way: cmd.exe's code 1 there would count as
+// success, although nothing ran.
 #include "platform/win32/console.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
@@ -82,7 +83,7 @@ int RunBatch(const std::string& windowsName)
         in.open(*onDisk, std::ios::binary);
     if (!in) {
         std::cerr << "kvcmd: cannot open the batch file " << windowsName << '\n';
-        return 1;
+        return kCannotStart;
     }
     int last = 0;
     std::string raw;
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
         if (args.size() >= 3 && Lower(args[1]) == "/c")
             return RunBatch(args[2]);
         std::cerr << "usage: kvcmd /c FILE.bat\n";
-        return 1;
+        return kCannotStart;
     } catch (const std::exception& e) {
         std::cerr << "kvcmd: " << e.what() << '\n';
         return kCannotStart;

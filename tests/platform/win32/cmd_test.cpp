@@ -108,7 +108,8 @@ TEST_F(CmdTest, AMissingBatchFile)
     EXPECT_FALSE(r.started);
     EXPECT_EQ(r.error, ERROR_FILE_NOT_FOUND);
 
-    // Named to the interpreter itself: a message and exit code 1.
+    // Named to the interpreter itself: a message and the archiver's fatal error 2, a code that the
+    // front end counts as a failure (cmd.exe's 1 would count as success although nothing ran).
     HANDLE err = OpenRedirect(root / "err.txt");
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -117,13 +118,13 @@ TEST_F(CmdTest, AMissingBatchFile)
     r = Run(Kvcmd() + " /c " + Quote(Win(root / "missing.bat")), 0, nullptr, &si);
     CloseHandle(err);
     ASSERT_TRUE(r.started) << r.error;
-    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.exitCode, 2u);
     EXPECT_EQ(ReadText(root / "err.txt"),
               "kvcmd: cannot open the batch file " + Win(root / "missing.bat") + "\n");
 
     r = Run(Kvcmd());
     ASSERT_TRUE(r.started) << r.error;
-    EXPECT_EQ(r.exitCode, 1u) << "no batch file named";
+    EXPECT_EQ(r.exitCode, 2u) << "no batch file named";
 }
 
 TEST_F(CmdTest, LinesRunInTheJobsWorkingFolder)
