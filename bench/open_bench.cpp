@@ -13,12 +13,15 @@
 // takes a minute or two the first time.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "mainwin/Main_unit.h"
 #include "platform/components/ExtListView.h"
@@ -60,10 +63,21 @@ class Fixture {
 public:
     static Fixture& Get()
     {
-        static Fixture fixture;
-        return fixture;
+        if (!instance_)
+            instance_.reset(new Fixture());
+        return *instance_;
     }
+    // The window goes while Qt is still there, before the program's exit.
+    static void Release() { instance_.reset(); }
 
+    ~Fixture()
+    {
+        delete main;
+        Main = nullptr;
+        boxes.reset();
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
     TMain* main = nullptr;
     std::unique_ptr<TScriptedDialogs> boxes; // a box would be a failure: none may wait for a user
 
@@ -108,11 +122,13 @@ private:
     Fixture()
     {
         fs::create_directories(DataDir());
-        const fs::path prefix = DataDir() / "prefix";
-        setenv("KAVRUM_PREFIX", prefix.c_str(), 1);
-        setenv("HOME", (DataDir() / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (DataDir() / "xdg-data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (DataDir() / "xdg-config").c_str(), 1);
+        // A prefix of this run's own, so that C:\jar\jar32.exe is the jar32 built beside it.
+        home_ = fs::temp_directory_path() / ("kavrum-open-bench-" + std::to_string(std::random_device{}()));
+        fs::create_directories(home_);
+        setenv("KAVRUM_PREFIX", (home_ / "prefix").c_str(), 1);
+        setenv("HOME", home_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home_ / "xdg-data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ / "xdg-config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         win32::ResetPrefix();
         win32::PrefixDir();
@@ -129,7 +145,11 @@ private:
         Application->ProcessMessages();
     }
     static std::string Windows(const fs::path& p) { return win32::ToWindowsPath(p.string()); }
+    fs::path home_;
+    static std::unique_ptr<Fixture> instance_;
 };
+
+std::unique_ptr<Fixture> Fixture::instance_;
 
 void BM_Open(benchmark::State& state)
 {
@@ -163,22 +183,29 @@ void BM_Open(benchmark::State& state)
     state.counters["peak_mb"] = PeakMegabytes();
 }
 
-// The comparisons the columns sort by: the size as a number, the other columns as text.
+// The comparisons the columns sort by: the size as a number, the other columns as text. They
+// read the rows through the list's own view of them (Field), which makes no string: a comparison
+// that copies both rows' texts into AnsiStrings takes three times as long on a million rows.
+long long SizeOf(const TListItem* item)
+{
+    const std::string_view text = item->Field(1);
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 void SortBy(TCustomListView* list, int column, bool ascending)
 {
     list->OnCompare = [column, ascending](TObject*, TListItem* a, TListItem* b, int, int& result) {
         int order;
         if (column == 1) {
-            const long long x = std::atoll(AnsiString(a->SubItems->Strings[0]).c_str());
-            const long long y = std::atoll(AnsiString(b->SubItems->Strings[0]).c_str());
+            const long long x = SizeOf(a);
+            const long long y = SizeOf(b);
             order = (x > y) - (x < y);
         } else {
-            const AnsiString x =
-                column == 0 ? a->Caption.Get() : AnsiString(a->SubItems->Strings[column - 1]);
-            const AnsiString y =
-                column == 0 ? b->Caption.Get() : AnsiString(b->SubItems->Strings[column - 1]);
-            order = x.str().compare(y.str());
-            order = (order > 0) - (order < 0);
+            // Field 0 is the caption, field k the sub-item k-1: the column's own index.
+            const int c = a->Field(column).compare(b->Field(column));
+            order = (c > 0) - (c < 0);
         }
         result = ascending ? order : -order;
     };
@@ -232,4 +259,13 @@ BENCHMARK(BM_Sort)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    Fixture::Release();
+    benchmark::Shutdown();
+    return 0;
+}
