@@ -545,6 +545,22 @@ TEST_F(ListingTest, ListRunsJar32AndShowsItsListing)
     EXPECT_FALSE(fs::exists(listingtest::Linux(main->ArgsFile))); // it may have held a password
 }
 
+TEST_F(ListingTest, ListShowsNonAsciiNamesAndSeveralFolders)
+{
+    const std::string archive = MakeArchive(
+        "names.j",
+        {{"café.txt", "1"}, {"Ünïcödé/日本語.txt", "22"}, {"a b/c d.txt", "333"}, {"what?.txt", "4"}});
+    main->CurrentArchive = archive.c_str();
+    EXPECT_TRUE(main->List());
+    std::vector<std::string> seen;
+    for (const Row& r : Rows())
+        seen.push_back(r.folder + r.name + "=" + r.size);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ((std::vector<std::string>{"\\café.txt=1", "\\what\xEF\x80\xBF.txt=1", "a b\\c d.txt=3",
+                                        "Ünïcödé\\日本語.txt=2"}),
+              seen);
+}
+
 TEST_F(ListingTest, ListPassesThePasswordButNeverAQuestionMark)
 {
     const std::string archive =
