@@ -4,5 +4,11 @@ namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 }
 
-DWORD GetLastError() { return lastError; }
-void SetLastError(DWORD code) { lastError = code; }
+DWORD GetLastError()
+{
+    return lastError;
+}
+void SetLastError(DWORD code)
+{
+    lastError = code;
+}
