@@ -90,9 +90,21 @@ TEST(Thread, CreatingNotSuspendedIsRefused)
 
 TEST(Thread, NeverStartedIsDeletedWithoutRunning)
 {
-    auto* w = new Worker(1);
-    delete w; // nothing to wait for
-    SUCCEED();
+    class Counted : public TThread {
+    public:
+        explicit Counted(std::atomic<int>& runs) : TThread(true), runs_(runs) {}
+
+    protected:
+        void Execute() override { ++runs_; }
+
+    private:
+        std::atomic<int>& runs_;
+    };
+    std::atomic<int> runs{0};
+    auto* w = new Counted(runs);
+    EXPECT_FALSE(w->Finished);
+    delete w; // nothing to wait for, and nothing starts on the way out
+    EXPECT_EQ(runs, 0);
 }
 
 // Runs until told to terminate; tells when it is inside Execute.
