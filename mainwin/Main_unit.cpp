@@ -2,6 +2,7 @@
 // queries the other parts of the window share.
 #include "mainwin/Main_unit.h"
 
+#include "dialogs/About_unit.h"
 #include "mainwin/filedrag.h"
 #include "platform/components/ExtListView.h"
 #include "platform/components/FormStorage.h"
@@ -106,6 +107,7 @@ void TMain::CreateToolBar()
     }
     NewBtn->OnClick = Bind(this, &TMain::NewBtnClick);
     OpenBtn->OnClick = Bind(this, &TMain::OpenBtnClick);
+    SpeedItem1->OnClick = Bind(this, &TMain::About1Click);
 }
 
 void TMain::CreateListAndStatusBar()
@@ -251,6 +253,7 @@ void TMain::CreateMenus()
     ByName1->Checked = true;
     SaveSettingsOnExit1->Checked = true;
     ReuseWindows1->OnClick = Bind(this, &TMain::StatusBar1Click);
+    About1->OnClick = Bind(this, &TMain::About1Click);
 
     New1->OnClick = Bind(this, &TMain::NewBtnClick);
     Newarchive1->OnClick = Bind(this, &TMain::NewBtnClick);
@@ -314,6 +317,16 @@ std::int64_t TMain::FileSize(const AnsiString& FileName)
     if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
         return -1;
     return (static_cast<std::int64_t>(high) << 32) | low;
+}
+
+void TMain::About1Click(TObject* Sender)
+{
+    if (Running)
+        return;
+    auto box = std::make_unique<TAboutBox>(this);
+    box->ShowModal();
+    box.reset();
+    FocusList();
 }
 
 void TMain::StatusBar1Click(TObject* Sender) {}

@@ -209,6 +209,9 @@ public:
     void OpenBtnClick(TObject* Sender);
     void Close1Click(TObject* Sender);
     void RecentClick(TObject* Sender);
+
+    // The about box, from the Help menu and the tool bar (mainwin/Main_unit.cpp).
+    void About1Click(TObject* Sender);
     // Gives the member list the focus when it can take it.
     void FocusList();
 

@@ -456,3 +456,25 @@ TEST_F(MainFormTest, SizesPastFourGigabytesAreKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, AboutOpensFromTheMenuAndTheToolBarButNotDuringAJob)
+{
+    for (auto open : std::vector<std::function<void()>>{[&] { main->About1->Click(); },
+                                                        [&] { main->SpeedItem1->Click(); }}) {
+        TScriptedDialogs script;
+        script.ExpectModal("Kavrum 1.22- About", [](TCustomForm& shown) { shown.ModalResult = mrOk; });
+        open();
+        EXPECT_TRUE(script.Done()) << script.Report().c_str();
+    }
+    EXPECT_EQ(VK_F2, main->About1->ShortCut.Get());
+
+    main->Running = true;
+    TScriptedDialogs none; // any box or form shown now is a failure
+    main->About1->Click();
+    EXPECT_TRUE(none.Done()) << none.Report().c_str();
+    main->Running = false;
+}
+
+} // namespace
