@@ -228,9 +228,9 @@ void TMain::NewBtnClick(TObject* Sender)
     OpenDialog1->Title = "New file dialog";
     const bool chosen = OpenDialog1->Execute();
     OpenDialog1->Title = "Open file";
-    if (!chosen)
-        return;
     const AnsiString name = OpenDialog1->FileName;
+    if (!chosen || name.IsEmpty())
+        return; // no name chosen: no archive to begin
     if (IsRegularFile(name)) {
         if (MessageDlg("File: \"" + name + "\" exists, do you want to open it ?", mtConfirmation,
                        TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes)

@@ -403,6 +403,14 @@ TEST_F(ArchivesTest, NewCancelledChangesNothingButTheTitleOfTheDialog)
     EXPECT_FALSE(ArchiveItemsEnabled());
 }
 
+TEST_F(ArchivesTest, NewWithAnEmptyNameChangesNothing)
+{
+    script->ExpectFile(AnsiString(""));
+    main->NewBtnClick(main->NewBtn);
+    EXPECT_TRUE(main->CurrentArchive.IsEmpty());
+    EXPECT_FALSE(ArchiveItemsEnabled());
+}
+
 TEST_F(ArchivesTest, NewOnAnExistingFile)
 {
     const std::string name = ThreeMembers("three.j");
