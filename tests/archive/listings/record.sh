@@ -1,6 +1,7 @@
 #!/bin/sh
 # Records the listings of Listing_test with the real jar32: ./record.sh path/to/jar32
-# Files get fixed times and the listing is made in UTC, so a new recording gives the same text.
+# Files get fixed times and the listing is made in UTC, so a new recording gives the same text
+# (but for the ratio of the sealed archives, whose packed size varies).
 set -eu
 jar32=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
