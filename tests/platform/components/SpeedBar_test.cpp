@@ -28,15 +28,15 @@ protected:
         bar->Parent = form.get();
         actions = bar->AddSection("Actions");
         help = bar->AddSection("Help");
-        struct Spec {
+        struct ItemRow {
             const char* btn;
             const char* caption;
             const char* hint;
             bool enabled;
         };
-        for (Spec s : {Spec{"New", "New archive", "Make a new archive", true},
-                       Spec{"Open", "Open archive", "Open an archive", true},
-                       Spec{"Add", "Add file(s)", "Add new file(s) to current archive", false}}) {
+        for (ItemRow s : {ItemRow{"New", "New archive", "Make a new archive", true},
+                          ItemRow{"Open", "Open archive", "Open an archive", true},
+                          ItemRow{"Add", "Add file(s)", "Add new file(s) to current archive", false}}) {
             auto* item = new TSpeedItem(form.get());
             item->BtnCaption = s.btn;
             item->Caption = s.caption;

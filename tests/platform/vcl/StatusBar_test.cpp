@@ -26,12 +26,13 @@ protected:
         bar = new TStatusBar(form.get());
         bar->Parent = form.get();
         bar->SizeGrip = false;
-        struct Spec {
+        struct PanelRow {
             int width;
             TAlignment align;
         };
-        for (Spec s : {Spec{50, taRightJustify}, Spec{100, taRightJustify}, Spec{50, taRightJustify},
-                       Spec{150, taLeftJustify}, Spec{50, taRightJustify}}) {
+        for (PanelRow s :
+             {PanelRow{50, taRightJustify}, PanelRow{100, taRightJustify}, PanelRow{50, taRightJustify},
+              PanelRow{150, taLeftJustify}, PanelRow{50, taRightJustify}}) {
             TStatusPanel* p = bar->Panels->Add();
             p->Width = s.width;
             p->Alignment = s.align;
