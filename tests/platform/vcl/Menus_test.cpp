@@ -58,6 +58,10 @@ public:
     TMenuItem* Actions1;
     TMenuItem* Selectall1;
     TMenuItem* Delete1;
+    TMenuItem* Unselectall1;
+    TMenuItem* Contents1;
+    TMenuItem* Rename1;
+    TMenuItem* Find1;
     TEdit* Edit1;
     TPopupMenu* PopupMenu1;
     TMenuItem* PasteFiles1;
@@ -70,8 +74,8 @@ public:
         auto* item = new TMenuItem(this);
         item->Caption = caption;
         item->ShortCut = sc;
-        item->OnClick = [this, caption](TObject* sender) {
-            EXPECT_NE(nullptr, dynamic_cast<TMenuItem*>(sender));
+        item->OnClick = [this, caption, item](TObject* sender) {
+            EXPECT_EQ(item, sender);
             if (running)
                 return; // the busy guard: refuses, but the key is used up all the same
             log.push_back(caption);
@@ -92,6 +96,10 @@ public:
         Delete1 = Item(Actions1, "&Delete...", ShortCut(VK_DELETE, TShiftState{}));
         PasteAdd1 = Item(Actions1, "&Paste Files...", ShortCut('V', TShiftState{ssCtrl}));
         Selectall1 = Item(Actions1, "&Select All", ShortCut(VK_OEM_2, TShiftState{ssCtrl}));
+        Unselectall1 = Item(Actions1, "&Unselect All", ShortCut(VK_OEM_5, TShiftState{ssCtrl}));
+        Contents1 = Item(Actions1, "&Contents", ShortCut(VK_F1, TShiftState{}));
+        Rename1 = Item(Actions1, "&Rename...", ShortCut(VK_F2, TShiftState{}));
+        Find1 = Item(Actions1, "&Find...", ShortCut(VK_F3, TShiftState{}));
         Options1 = Item(MainMenu1->Items, "&Options");
         Sort1 = Item(Options1, "&Sort");
         ByName1 = Item(Sort1, "By Name");
@@ -140,12 +148,16 @@ TEST_F(MenuFixture, ShortcutsOfEnabledItemsReachTheirHandlerAndAreUsedUp)
         {Qt::Key_Delete, Qt::NoModifier, "&Delete..."},
         {Qt::Key_F4, Qt::AltModifier, "&Exit"},
         {Qt::Key_Slash, Qt::ControlModifier, "&Select All"},
+        {Qt::Key_Backslash, Qt::ControlModifier, "&Unselect All"},
+        {Qt::Key_F1, Qt::NoModifier, "&Contents"},
+        {Qt::Key_F2, Qt::NoModifier, "&Rename..."},
+        {Qt::Key_F3, Qt::NoModifier, "&Find..."},
     };
     form->Edit1->Text = "abc";
     for (const Case& c : cases) {
         form->log.clear();
         Press(c.key, c.mods);
-        EXPECT_EQ((std::vector<AnsiString>{c.item}), form->log);
+        EXPECT_EQ((std::vector<AnsiString>{c.item}), form->log) << c.item;
     }
     EXPECT_EQ(AnsiString("abc"), form->Edit1->Text.Get()); // Del never reached the edit
 }
