@@ -22,6 +22,20 @@ struct Source {
     bool folder = false;
 };
 
+// Whether the file at path is still the one packed: the same file, size and modification time,
+// all of it read.
+bool UnchangedSincePacked(const std::string& path, const fs::Info& packed, std::uint64_t bytesRead)
+{
+    fs::Info now;
+    try {
+        now = fs::Inspect(path);
+    } catch (const fs::IoError&) {
+        return false;
+    }
+    return now.kind == fs::Kind::File && now.device == packed.device && now.inode == packed.inode &&
+           now.size == packed.size && now.mtimeNs == packed.mtimeNs && bytesRead == packed.size;
+}
+
 std::string FolderOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -514,6 +528,9 @@ int Change(const Options& options, Console& console)
         // The new files.
         std::vector<std::uint8_t> buffer(1u << 20);
         std::vector<bool> added(additions.size(), false);
+        // For m: the file as it was when packed, and how much of it was read.
+        std::vector<fs::Info> packed(additions.size());
+        std::vector<std::uint64_t> packedBytes(additions.size(), 0);
         for (std::size_t k = 0; k < additions.size(); ++k) {
             CheckSignals();
             const Source& s = additions[k];
@@ -550,8 +567,10 @@ int Change(const Options& options, Console& console)
                 if (got == 0)
                     break;
                 builder.Append(buffer.data(), got);
+                packedBytes[k] += got;
             }
             builder.End();
+            packed[k] = info;
             added[k] = true;
         }
         builder.Finish();
@@ -567,6 +586,14 @@ int Change(const Options& options, Console& console)
             for (std::size_t k = additions.size(); k-- > 0;) {
                 if (!added[k])
                     continue;
+                if (!additions[k].folder &&
+                    !UnchangedSincePacked(additions[k].linuxPath, packed[k], packedBytes[k])) {
+                    // Written to while or after it was read: the archive does not hold what is
+                    // there now, so removing it would lose data.
+                    console.Error("Keeping " + additions[k].stored + ": it changed while it was being moved");
+                    code = code == Success ? Warning : code;
+                    continue;
+                }
                 int err = 0;
                 bool ok = additions[k].folder ? fs::RemoveFolder(additions[k].linuxPath, &err)
                                               : fs::Remove(additions[k].linuxPath, &err);

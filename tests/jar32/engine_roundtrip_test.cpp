@@ -269,6 +269,50 @@ TEST_F(RoundTrip, MoveRemovesSourcesOnlyAfterwards)
     EXPECT_TRUE(stdfs::exists("mv2.txt"));
 }
 
+// A console that writes to the first file packed as soon as the next one is announced, as a
+// program still writing to it would.
+class WritesToTheFirstPacked : public ScriptedConsole {
+public:
+    void Out(const std::string& text) override
+    {
+        ScriptedConsole::Out(text);
+        const std::string adding = "Adding     ";
+        if (text.rfind(adding, 0) != 0)
+            return;
+        std::string name = text.substr(adding.size(), text.size() - adding.size() - 1);
+        if (first.empty()) {
+            first = name;
+        } else if (!written) {
+            std::ofstream(first, std::ios::binary | std::ios::app) << " and more";
+            written = true;
+        }
+    }
+    std::string first;
+    bool written = false;
+};
+
+TEST_F(RoundTrip, MoveKeepsASourceThatChangedAfterItWasPacked)
+{
+    Write("a.txt", "a");
+    Write("b.txt", "b");
+    WritesToTheFirstPacked console;
+    auto o = Opts(Command::Move, archive, {"a.txt", "b.txt"});
+    int code = jar32::Run(o, console);
+    ASSERT_TRUE(console.written) << console.out;
+    EXPECT_EQ(code, jar32::Warning) << console.err;
+    const std::string changed = console.first;
+    const std::string other = changed == "a.txt" ? "b.txt" : "a.txt";
+    EXPECT_EQ(Read(changed), changed.substr(0, 1) + " and more");
+    EXPECT_FALSE(stdfs::exists(other));
+    EXPECT_NE(console.err.find("Keeping " + changed), std::string::npos) << console.err;
+    // The archive holds both, the changed one as it was read.
+    auto x = Opts(Command::Extract, archive, {"*"});
+    x.outputDir = Win(root / "out");
+    ASSERT_EQ(Run(x).code, jar32::Success);
+    EXPECT_EQ(Read(root / "out" / changed), changed.substr(0, 1));
+    EXPECT_EQ(Read(root / "out" / other), other.substr(0, 1));
+}
+
 TEST_F(RoundTrip, ExcludesFullPathsAndWorkFolder)
 {
     Write("p/a.txt", "a");
