@@ -205,10 +205,11 @@ TEST_F(Safety, FullDiskOnARealSmallFileSystem)
     std::string archive = Win(root / "mnt/t.j");
     std::string script = "mount -t tmpfs -o size=512k tmpfs '" + (root / "mnt").string() + "' || exit 77\n" +
                          "cp '" + (root / "old.j").string() + "' '" + (root / "mnt/t.j").string() + "'\n" +
-                         "'" + jar + "' a -y '" + archive + "' big.bin\n" + "rc=$?\n" + "cmp -s '" +
-                         (root / "old.j").string() + "' '" + (root / "mnt/t.j").string() + "' || exit 78\n" +
-                         "ls -A '" + (root / "mnt").string() + "' | grep -q jar32- && exit 79\n" +
-                         "exit $rc\n";
+                         "'" + jar + "' a -y '" + archive + "' big.bin\n" + "rc=$?\n" +
+                         // 1 reads as success to the front end; it must not pass for a failed mount.
+                         "[ $rc -eq 1 ] && exit 80\n" + "cmp -s '" + (root / "old.j").string() + "' '" +
+                         (root / "mnt/t.j").string() + "' || exit 78\n" + "ls -A '" +
+                         (root / "mnt").string() + "' | grep -q jar32- && exit 79\n" + "exit $rc\n";
     win32::jarproc::Ended end;
     try {
         win32::jarproc::Child child({"unshare", "-m", "sh", "-c", script});
@@ -220,6 +221,7 @@ TEST_F(Safety, FullDiskOnARealSmallFileSystem)
         GTEST_SKIP() << "cannot mount a small file system here";
     EXPECT_NE(end.code, 78) << "the old archive changed";
     EXPECT_NE(end.code, 79) << "a temporary file was left";
+    EXPECT_NE(end.code, 80) << "a full disk was reported as success";
     EXPECT_EQ(end.code, jar32::WriteError);
 }
 
