@@ -118,14 +118,17 @@ TEST_F(ListTest, SizeColumnHoldsDigitsOnlyRightAligned)
     Write("many", std::string(123456, 'm'));
     Add(root / "t.j", {"one", "many"});
     List(root / "t.j");
+    int checked = 0;
     for (const std::string& line : Lines(lastOut)) {
         if (line.size() > 40 && (Has(line, " one") || Has(line, " many"))) {
+            ++checked;
             std::string size = line.substr(0, 10);
             EXPECT_EQ(size.find_first_not_of(' '), 10 - Trim(size).size()) << line;
             EXPECT_EQ(Trim(size).find_first_not_of("0123456789"), std::string::npos) << line;
             EXPECT_EQ(line.substr(10, 2), "  ");
         }
     }
+    EXPECT_EQ(checked, 2) << lastOut;
 }
 
 TEST_F(ListTest, ProtectedArchiveIsMarked)
