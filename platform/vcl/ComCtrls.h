@@ -132,6 +132,8 @@ public:
     // The layer's view of the row (no AnsiString made): field 0 is the caption, field k the
     // sub-item k-1; an absent field is empty.
     std::string_view Field(int field) const noexcept;
+    // Where the row's texts are stored, for prefetching ahead of a sort's comparisons.
+    const char* TextStorage() const noexcept { return text_.data(); }
     int FieldCount() const noexcept { return fields_; }
     // Caption set and a sub-item for every column after the first.
     bool Complete() const noexcept;

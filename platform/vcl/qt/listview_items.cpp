@@ -479,13 +479,31 @@ public:
     {
     }
 
+    // A natural merge sort: runs already in order (or strictly reversed) are taken as they are, so
+    // a list sorted again, by a column of equal values, or in the other direction costs one pass.
     bool Sort(std::vector<TListItem*>& v)
     {
         const std::size_t n = v.size();
+        if (n < 2)
+            return true;
         constexpr std::size_t kRun = 32;
-        for (std::size_t lo = 0; lo < n; lo += kRun) { // insertion sort of short runs
-            std::size_t hi = std::min(n, lo + kRun);
-            for (std::size_t i = lo + 1; i < hi; ++i) {
+        std::vector<std::size_t> bounds{0};
+        for (std::size_t lo = 0; lo < n;) {
+            std::size_t hi = lo + 1;
+            if (hi < n && Less(v[hi], v[lo])) {
+                // Strictly descending holds no two equal rows, so reversing it keeps the sort stable.
+                while (hi < n && Less(v[hi], v[hi - 1]))
+                    if (++hi; !Tick())
+                        return false;
+                std::reverse(v.begin() + lo, v.begin() + hi);
+            } else {
+                while (hi < n && !Less(v[hi], v[hi - 1]))
+                    if (++hi; !Tick())
+                        return false;
+            }
+            // A short run grows to kRun by insertion.
+            const std::size_t end = std::min(n, std::max(hi, lo + kRun));
+            for (std::size_t i = hi; i < end; ++i) {
                 TListItem* x = v[i];
                 std::size_t j = i;
                 while (j > lo && Less(x, v[j - 1])) {
@@ -494,20 +512,27 @@ public:
                 }
                 v[j] = x;
             }
+            bounds.push_back(end);
+            lo = end;
             if (!Tick())
                 return false;
         }
         std::vector<TListItem*> buffer(n);
-        for (std::size_t width = kRun; width < n; width *= 2) {
-            for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-                std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
-                if (!MergeInto(v.begin() + lo, v.begin() + mid, v.begin() + mid, v.begin() + hi,
-                               buffer.begin() + lo))
+        while (bounds.size() > 2) {
+            std::vector<std::size_t> merged{0};
+            std::size_t k = 0;
+            for (; k + 2 < bounds.size(); k += 2) {
+                if (!MergeInto(v.begin() + bounds[k], v.begin() + bounds[k + 1], v.begin() + bounds[k + 1],
+                               v.begin() + bounds[k + 2], buffer.begin() + bounds[k]))
                     return false;
-                if (mid == hi)
-                    std::copy(v.begin() + lo, v.begin() + mid, buffer.begin() + lo);
+                merged.push_back(bounds[k + 2]);
+            }
+            if (k + 1 < bounds.size()) { // an odd run left over
+                std::copy(v.begin() + bounds[k], v.begin() + bounds[k + 1], buffer.begin() + bounds[k]);
+                merged.push_back(bounds[k + 1]);
             }
             v.swap(buffer);
+            bounds.swap(merged);
         }
         return true;
     }
@@ -515,7 +540,16 @@ public:
     // Stable merge of two sorted ranges (the first wins ties) into out.
     template <class It, class Out> bool MergeInto(It a, It aEnd, It b, It bEnd, Out out)
     {
+        // Already in order: the second range starts no earlier than the first ends.
+        if (a != aEnd && b != bEnd && !Less(*b, *(aEnd - 1))) {
+            out = std::copy(a, aEnd, out);
+            std::copy(b, bEnd, out);
+            return Tick();
+        }
         while (a != aEnd && b != bEnd) {
+            // Rows lie scattered in memory: fetch those the next comparisons will read early.
+            Prefetch(a, aEnd);
+            Prefetch(b, bEnd);
             if (Less(*b, *a))
                 *out++ = *b++;
             else
@@ -529,6 +563,14 @@ public:
     }
 
 private:
+    template <class It> static void Prefetch(It at, It end)
+    {
+        constexpr std::ptrdiff_t kItem = 16, kText = 8;
+        if (end - at > kItem)
+            __builtin_prefetch(*(at + kItem));
+        if (end - at > kText)
+            __builtin_prefetch((*(at + kText))->TextStorage());
+    }
     bool Less(TListItem* x, TListItem* y)
     {
         ++count_;
