@@ -644,6 +644,12 @@ void TApplication::Run()
         Guarded(this, [&] { mainForm_->Visible = true; });
     while (!terminated_)
         HandleMessage();
+    // Exit handlers run in reverse order of registration, and Qt makes many of its globals (the
+    // font cache among them) only once windows are up, after EnsureApp registered Shutdown; the
+    // forms deleted then would use them after they are gone. Registered again now, Shutdown
+    // runs before every global the run has made.
+    static const bool registered = (std::atexit(Shutdown), true);
+    (void)registered;
 }
 
 void TApplication::HandleMessage()

@@ -9,11 +9,13 @@
 #include <QToolTip>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "platform/win32/shellapi.h"
@@ -331,6 +333,27 @@ TEST(ApplicationObject, HintsShowForTheApplicationsHintTime)
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QStringLiteral("Make a new archive"), QToolTip::text());
     QToolTip::hideText();
+}
+
+// The forms left to the application go at exit while Qt is still whole: a program whose main
+// form, with its menu bar, has been up and closed ends cleanly (in a process of its own).
+TEST(ApplicationExit, FormsLeftToTheApplicationGoCleanlyAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TForm* main = nullptr;
+            Application->CreateForm(main);
+            auto* menu = new TMainMenu(main);
+            auto* file = new TMenuItem(main);
+            file->Caption = "&File";
+            menu->Items->Add(file);
+            main->Menu = menu;
+            QTimer::singleShot(0, [main] { main->Close(); });
+            Application->Run();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
