@@ -1,6 +1,6 @@
 #!/bin/bash
 # The window layer's demonstration form in a real X window under Xvfb: it must come up, paint,
-# and leave a screenshot of the screen.
+# leave a screenshot of the screen, and end cleanly when its window is closed.
 #   vcldemo_smoke.sh VCLDEMO SHOT_FILE
 # Needs xvfb-run (xvfb, xauth) and import and identify (imagemagick).
 set -euo pipefail
@@ -28,8 +28,8 @@ demo=$1 shot=$2 work=$3
 export KAVRUM_PREFIX=$work/prefix HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export XDG_RUNTIME_DIR=$work/runtime
 unset QT_QPA_PLATFORM   # a real X window, not the offscreen platform
-mkfifo "$work/ready"
-"$demo" --ready "$work/ready" &
+mkfifo "$work/ready" "$work/close"
+"$demo" --ready "$work/ready" --close "$work/close" &
 pid=$!
 # The demo writes one line once its window is on the screen; give up after 60 s.
 if ! read -r -t 60 line <>"$work/ready" || [ "$line" != ready ]; then
@@ -38,8 +38,15 @@ if ! read -r -t 60 line <>"$work/ready" || [ "$line" != ready ]; then
     exit 1
 fi
 import -window root "$shot"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+# Closing the window must end the program cleanly (no crash while it tears down); a hang
+# runs into the test's time limit.
+echo close >"$work/close"
+status=0
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "vcldemo_smoke: the demo ended with status $status after its window closed" >&2
+    exit 1
+fi
 INSIDE
 chmod +x "$work/inside.sh"
 

@@ -1,12 +1,15 @@
 // The window layer's demonstration form: every control in one real window, built the way the
 // program's forms are built (published controls, handlers bound in the constructor).
 //
-//     vcldemo [--ready FILE]
+//     vcldemo [--ready FILE] [--close FILE]
 // With --ready, writes "ready" to FILE (a pipe the smoke test reads) once the window is on the
-// screen and painted.
+// screen and painted. With --close, a line read from FILE (a pipe the smoke test writes) closes
+// the window as its close box does, so the test sees the program end by itself.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -202,6 +205,16 @@ public:
         CancelBtn->OnClick = [this](TObject*) { Close(); };
     }
 
+    // A WM_CLOSE posted from another thread closes the form on the window thread.
+    void Dispatch(TMessage& Message) override
+    {
+        if (Message.Msg == WM_CLOSE) {
+            Close();
+            return;
+        }
+        TForm::Dispatch(Message);
+    }
+
 private:
     TMenuItem* Item(TMenuItem* parent, const char* caption, TShortCut sc = 0)
     {
@@ -238,10 +251,13 @@ TDemoForm* DemoForm = nullptr;
 
 int main(int argc, char** argv)
 {
-    std::string ready;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string ready, close;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--ready") == 0)
             ready = argv[i + 1];
+        else if (std::strcmp(argv[i], "--close") == 0)
+            close = argv[i + 1];
+    }
     try {
         Application->Initialize();
         Application->Title = "Kavrum window layer";
@@ -260,6 +276,16 @@ int main(int argc, char** argv)
                     std::fclose(f);
                 }
             };
+        }
+        if (!close.empty()) {
+            // Detached: it blocks in the pipe until the test writes, and the process may end
+            // first (the Exit menu item); a handle that is gone by then refuses the post.
+            std::thread([close, handle = static_cast<HWND>(DemoForm->Handle)] {
+                std::ifstream pipe(close);
+                std::string line;
+                if (std::getline(pipe, line))
+                    PostMessageA(handle, WM_CLOSE, 0, 0);
+            }).detach();
         }
         Application->Run();
     } catch (Exception& e) {
