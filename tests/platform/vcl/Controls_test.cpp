@@ -449,6 +449,25 @@ TEST_F(Layout, FontsFallBackToTheDesktopsFacesByPixelHeight)
     EXPECT_EQ(8, form->Font->Size.Get());
 }
 
+TEST_F(Layout, TheDesignersFontNamesMapToTheDesktopsSansAndMonospaceFaces)
+{
+    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString mono = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    struct Case {
+        const char* name;
+        QString family;
+    };
+    for (const Case& c : {Case{"MS Sans Serif", sans}, Case{"Arial", sans}, Case{"Fixedsys", mono},
+                          Case{"Courier New", mono}}) {
+        auto* label = Make<TLabel>();
+        label->Font->Name = c.name;
+        label->Font->Height = -13;
+        EXPECT_EQ(AnsiString(c.name), label->Font->Name.Get()); // the designed name is kept
+        EXPECT_EQ(c.family, label->Widget()->font().family()) << c.name;
+        EXPECT_EQ(13, label->Widget()->font().pixelSize()) << c.name;
+    }
+}
+
 TEST_F(Layout, AParentDeletedFirstLeavesItsChildrenWhole)
 {
     auto* panel = Make<TPanel>();
