@@ -216,6 +216,35 @@ TEST_F(Closing, OnCloseQueryRunsOnEveryCloseAttemptAndOnCloseCanRefuse)
     EXPECT_FALSE(form.Widget()->isVisible());
 }
 
+TEST_F(Closing, TheCloseActionHidesMinimizesOrDeletesAFormThatIsNotTheMainForm)
+{
+    struct Case {
+        TCloseAction action;
+        bool visible;
+        TWindowState state;
+        bool deleted;
+    };
+    for (Case c : {Case{caHide, false, wsNormal, false}, Case{caMinimize, true, wsMinimized, false},
+                   Case{caFree, true, wsNormal, true}}) {
+        auto* form = new TForm(Application);
+        form->OnClose = [&](TObject*, TCloseAction& a) {
+            EXPECT_EQ(caHide, a); // what the form does unless told otherwise
+            a = c.action;
+        };
+        form->Visible = true;
+        HWND h = form->Handle;
+        form->Close();
+        EXPECT_EQ(c.visible, form->Visible.Get()) << c.action;
+        EXPECT_EQ(c.state, form->WindowState.Get()) << c.action;
+        EXPECT_FALSE(Application->Terminated.Get());
+        for (int i = 0; i < 5 && TWinControl::FromHandle(h); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(c.deleted, TWinControl::FromHandle(h) == nullptr) << c.action;
+        if (!c.deleted)
+            delete form;
+    }
+}
+
 TEST_F(Closing, OnShowAndOnActivateRunWhenTheFormIsShown)
 {
     TForm form(nullptr);
