@@ -101,6 +101,7 @@ void TSpeedButton::SetText(const AnsiString& v)
     text_ = v;
     button_->setText(ToQ(v));
     button_->setToolButtonStyle(glyph_->Empty ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+    UpdateHint(); // the accessible name: the caption, or the hint while there is none
 }
 
 void TSpeedButton::ApplyGlyph()

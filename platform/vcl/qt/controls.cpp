@@ -1,4 +1,5 @@
 // TControl, TWinControl and the event bridge.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -627,6 +628,11 @@ void TControl::UpdateHint()
         QString shortHint = full.section(u'|', 0, 0);
         w->setToolTip(GetShowHint() ? shortHint : QString());
         w->setAccessibleDescription(shortHint);
+        // A button that shows no text (a picture on a tool bar) is named by its hint, which says
+        // what it does; a caption or an AccessibleName of its own comes first.
+        if (accessibleName_.IsEmpty())
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                w->setAccessibleName(b->text().isEmpty() ? shortHint : QString());
     }
     if (auto* wc = dynamic_cast<TWinControl*>(this))
         for (TControl* child : wc->controls_)
@@ -723,6 +729,8 @@ void TControl::SetAccessibleName(const AnsiString& v)
     accessibleName_ = v;
     if (QWidget* w = Widget())
         w->setAccessibleName(ToQ(v));
+    if (v.IsEmpty())
+        UpdateHint(); // a button without text goes back to its hint
 }
 
 void TControl::Repaint()

@@ -58,6 +58,7 @@ void TButton::SetText(const AnsiString& v)
 {
     text_ = v;
     button_->setText(ToQ(v));
+    UpdateHint(); // the accessible name: the caption, or the hint while there is none
 }
 
 void TButton::SetDefault(bool v)

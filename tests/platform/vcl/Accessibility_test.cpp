@@ -149,6 +149,19 @@ TEST_F(A11y, PicturesAndGroupsCarryNames)
     EXPECT_TRUE(found);
 }
 
+TEST_F(A11y, AButtonWithoutCaptionIsNamedByItsHint)
+{
+    auto* up = Make<TSpeedButton>();
+    up->Hint = "Up one level|Goes to the folder above";
+    form->Visible = true;
+    EXPECT_EQ(QStringLiteral("Up one level"), Name(A(up)));
+    up->Caption = "Up";
+    EXPECT_EQ(QStringLiteral("Up"), Name(A(up))); // a caption of its own comes first
+    up->Caption = "";
+    up->AccessibleName = "Parent folder";
+    EXPECT_EQ(QStringLiteral("Parent folder"), Name(A(up)));
+}
+
 TEST_F(A11y, MenuItemsShowTheirCaptionsAndState)
 {
     auto* menu = new TMainMenu(form.get());
