@@ -2,6 +2,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -136,6 +137,10 @@ QApplication* EnsureApp()
     QApplication::setQuitOnLastWindowClosed(false);
     static KeyFilter filter;
     qApp->installEventFilter(&filter);
+    // Exit handlers run in reverse order of registration: Qt's font cache and text layout, which
+    // forms use while they are deleted (a menu bar leaving its window), are made first so that
+    // they outlive Shutdown.
+    (void)QFontMetrics(QApplication::font()).size(0, QStringLiteral("Ag"));
     std::atexit(Shutdown);
     return AppHolder().get();
 }
@@ -644,10 +649,9 @@ void TApplication::Run()
         Guarded(this, [&] { mainForm_->Visible = true; });
     while (!terminated_)
         HandleMessage();
-    // Exit handlers run in reverse order of registration, and Qt makes many of its globals (the
-    // font cache among them) only once windows are up, after EnsureApp registered Shutdown; the
-    // forms deleted then would use them after they are gone. Registered again now, Shutdown
-    // runs before every global the run has made.
+    // Qt makes more of its globals once windows are up, after EnsureApp registered Shutdown;
+    // the forms deleted then could use them after they are gone. Registered again now,
+    // Shutdown runs before every global the run has made.
     static const bool registered = (std::atexit(Shutdown), true);
     (void)registered;
 }

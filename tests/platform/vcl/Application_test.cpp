@@ -385,4 +385,26 @@ TEST(ApplicationExit, FormsLeftToTheApplicationGoCleanlyAtExit)
         ::testing::ExitedWithCode(0), "");
 }
 
+// A program that ends before its loop runs (a form's constructor failed) leaves forms that were
+// never shown; they go cleanly too.
+TEST(ApplicationExit, FormsNeverShownGoCleanlyAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TForm* main = nullptr;
+            Application->CreateForm(main);
+            auto* menu = new TMainMenu(main);
+            auto* file = new TMenuItem(main);
+            file->Caption = "&File";
+            menu->Items->Add(file);
+            main->Menu = menu;
+            auto* button = new TButton(main);
+            button->Parent = main;
+            button->Caption = "OK";
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
