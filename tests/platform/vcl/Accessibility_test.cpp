@@ -72,12 +72,9 @@ TEST_F(A11y, EveryControlHasItsRoleTextAndState)
         QString name;
     };
     const Case cases[] = {
-        {button, QAccessible::Button, "Add"},
-        {check, QAccessible::CheckBox, "Recurse folders"},
-        {radio, QAccessible::RadioButton, "All files"},
-        {label, QAccessible::StaticText, "Files:"},
-        {combo, QAccessible::ComboBox, ""},
-        {edit, QAccessible::EditableText, ""},
+        {button, QAccessible::Button, "Add"},           {check, QAccessible::CheckBox, "Recurse folders"},
+        {radio, QAccessible::RadioButton, "All files"}, {label, QAccessible::StaticText, "Files:"},
+        {combo, QAccessible::ComboBox, "Add"},          {edit, QAccessible::EditableText, ""},
         {memo, QAccessible::EditableText, ""},
     };
     for (const Case& c : cases) {
@@ -87,6 +84,7 @@ TEST_F(A11y, EveryControlHasItsRoleTextAndState)
         if (!c.name.isEmpty())
             EXPECT_EQ(c.name, Name(i).remove(u'&'));
     }
+    EXPECT_EQ(QStringLiteral("Add"), A(combo)->text(QAccessible::Value));
     EXPECT_TRUE(A(check)->state().checked);
     EXPECT_FALSE(A(radio)->state().checked);
     EXPECT_TRUE(A(memo)->state().readOnly);
