@@ -330,12 +330,17 @@ int Change(const Options& options, Console& console)
     } else {
         crypto::RandomBytes(header.id.data(), header.id.size());
     }
-    if (password && !header.Protected()) {
+    // A delete only proves a password: the front end passes the one it holds to every delete, and
+    // that must not seal an open archive as a side effect.
+    if (password && !header.Protected() && command != Command::Delete) {
         crypto::Protect(header, *password, newKey);
         key = &newKey;
     }
-    if (options.hideContents)
+    if (options.hideContents) {
+        if (!header.Protected())
+            throw Failure(BadParameters, "-jx hides only a protected archive; d gives it no password");
         header.flags |= format::kHidden;
+    }
     if (options.lockArchive)
         header.flags |= format::kLocked;
     header.volumes = 1;

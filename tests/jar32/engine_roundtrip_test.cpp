@@ -571,6 +571,35 @@ TEST_F(RoundTrip, PasswordGivenToAnOpenArchiveSealsItAll)
     EXPECT_EQ(Read(root / "out/a.txt"), std::string(100000, 'a'));
 }
 
+TEST_F(RoundTrip, DeleteWithAPasswordLeavesAnOpenArchiveOpen)
+{
+    Write("a.txt", "a");
+    Write("b.txt", "b");
+    ASSERT_EQ(Do(Command::Add, {"a.txt", "b.txt"}).code, 0);
+    const std::string before = Read(archive);
+    auto withPassword = [](jar32::Options& o) { o.password = "password1"; };
+    // A name that matches nothing changes nothing at all.
+    EXPECT_EQ(Do(Command::Delete, {"\\nothing.txt"}, withPassword).code, jar32::Warning);
+    EXPECT_TRUE(Read(archive) == before);
+    ASSERT_EQ(Do(Command::Delete, {"\\a.txt"}, withPassword).code, 0);
+    EXPECT_EQ(Members(), std::vector<std::string>{"b.txt"});
+    Result list = Do(Command::List, {});
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_FALSE(Has(list.out, "PROTECTED")) << list.out;
+    ASSERT_EQ(Do(Command::Extract, {"*"}).code, 0);
+    EXPECT_EQ(Read(root / "out/b.txt"), "b");
+    // Nor can it hide the open archive.
+    const std::string open = Read(archive);
+    EXPECT_EQ(Do(Command::Delete, {"\\b.txt"},
+                 [](jar32::Options& o) {
+                     o.password = "password1";
+                     o.hideContents = true;
+                 })
+                  .code,
+              jar32::BadParameters);
+    EXPECT_TRUE(Read(archive) == open);
+}
+
 TEST_F(RoundTrip, ArchiveItselfIsNotAdded)
 {
     Write("a.txt", "a");
