@@ -16,28 +16,11 @@
 #include "platform/vcl/Messages.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/windows.h"
+#include "tests/platform/win32/child_args.h"
 #include "tests/platform/win32/prefix_fixture.h"
 
 namespace kvtest {
 
-inline std::string Win(const fs::path& p)
-{
-    return win32::ToWindowsPath(p.string());
-}
-inline std::string Quote(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
-// A Linux path as an argument for kvchild, which takes Linux paths.
-inline std::string Arg(const fs::path& p)
-{
-    return Quote(p.string());
-}
-// kvchild, quoted, in Windows form.
-inline std::string ChildProgram()
-{
-    return Quote(Win(fs::path(win32::ProgramDir()) / "kvchild"));
-}
 // A job file named in Windows form, as a Linux path.
 inline fs::path Linux(const AnsiString& windowsName)
 {

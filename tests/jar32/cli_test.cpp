@@ -51,12 +51,7 @@ protected:
         HANDLE in = OpenRedirect(temp / "kvrIN.TMP");
         HANDLE out = OpenRedirect(temp / "kvrOUT.TMP");
         HANDLE err = OpenRedirect(temp / "kvrERR.TMP");
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = in;
-        si.hStdOutput = out;
-        si.hStdError = err;
+        STARTUPINFOA si = Redirected(in, out, err);
         const std::string dir = Win(folder);
         const kvtest::RunResult r =
             Run(commandLine, DETACHED_PROCESS | HIGH_PRIORITY_CLASS, dir.c_str(), &si);
@@ -334,13 +329,7 @@ TEST_F(CliTest, PasswordNeverInTheOutput)
 
 // ---- Ctrl-C
 
-class CliSignalTest : public CliTest {
-protected:
-    static HANDLE Borrow(int fd)
-    {
-        return win32::NewHandle(std::make_unique<win32::FileObject>(fd, true, false));
-    }
-};
+class CliSignalTest : public CliTest {};
 
 TEST_F(CliSignalTest, CtrlCWhileAskingForThePassword)
 {
@@ -353,12 +342,7 @@ TEST_F(CliSignalTest, CtrlCWhileAskingForThePassword)
     HANDLE in = Borrow(input.ReadEnd());
     HANDLE out = Borrow(output.WriteEnd());
     HANDLE err = OpenRedirect(temp / "kvrERR.TMP");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = out;
-    si.hStdError = err;
+    STARTUPINFOA si = Redirected(in, out, err);
     PROCESS_INFORMATION info{};
     std::string line = Jar32() + " @" + Win(temp / "kvr1.TMP");
     const std::string dir = Win(temp);

@@ -1,6 +1,7 @@
 // Running real children (kvchild, kvcmd) through CreateProcessA in a fresh prefix.
 #pragma once
 
+#include "child_args.h"
 #include "prefix_fixture.h"
 
 #include "platform/win32/handles.h"
@@ -11,20 +12,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace kvtest {
-
-inline std::string Win(const fs::path& p)
-{
-    return win32::ToWindowsPath(p.string());
-}
-inline std::string Quote(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
 
 inline std::vector<std::string> ReadLines(const fs::path& p)
 {
@@ -64,7 +57,7 @@ protected:
     }
 
     // kvchild, quoted, in Windows form.
-    std::string Child() { return Quote(Win(fs::path(win32::ProgramDir()) / "kvchild")); }
+    static std::string Child() { return ChildProgram(); }
 
     // Starts a command line, waits for it and closes its handles.
     RunResult Run(const std::string& commandLine, DWORD flags = 0, const char* folder = nullptr,
@@ -89,6 +82,24 @@ protected:
         EXPECT_TRUE(CloseHandle(info.hThread));
         EXPECT_TRUE(CloseHandle(info.hProcess));
         return result;
+    }
+
+    // Start-up information that hands the child these standard handles.
+    static STARTUPINFOA Redirected(HANDLE in, HANDLE out, HANDLE err)
+    {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = in;
+        si.hStdOutput = out;
+        si.hStdError = err;
+        return si;
+    }
+    // A handle that borrows a descriptor this process keeps (a pipe's end), for a child's standard
+    // handle; closing the handle leaves the descriptor open.
+    static HANDLE Borrow(int fd)
+    {
+        return win32::NewHandle(std::make_unique<win32::FileObject>(fd, true, false));
     }
 
     // A file handle made by CreateFileA (inheritable unless told otherwise).

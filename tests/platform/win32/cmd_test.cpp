@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kvtest::Arg;
 using kvtest::Quote;
 using kvtest::ReadLines;
 using kvtest::ReadText;
@@ -25,8 +26,6 @@ using Lines = std::vector<std::string>;
 
 class CmdTest : public kvtest::ChildTest {
 protected:
-    static std::string Arg(const fs::path& p) { return Quote(p.string()); }
-
     fs::path Batch(const std::string& name, const std::string& text)
     {
         fs::path p = root / name;
@@ -83,10 +82,7 @@ TEST_F(CmdTest, AnEmptyBatchSucceeds)
 TEST_F(CmdTest, ALineThatCannotStartIsReportedAndFails)
 {
     HANDLE err = OpenRedirect(root / "err.txt");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdError = err;
+    STARTUPINFOA si = Redirected(nullptr, nullptr, err);
     fs::path bat = Batch("job.bat", Child() + " --exit 0\r\nZ:\\no\\such\\jar32.exe @args\r\n");
     RunResult r = Run(Win(bat), DETACHED_PROCESS, nullptr, &si);
     CloseHandle(err);
@@ -111,10 +107,7 @@ TEST_F(CmdTest, AMissingBatchFile)
     // Named to the interpreter itself: a message and the archiver's fatal error 2, a code that the
     // front end counts as a failure (cmd.exe's 1 would count as success although nothing ran).
     HANDLE err = OpenRedirect(root / "err.txt");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdError = err;
+    STARTUPINFOA si = Redirected(nullptr, nullptr, err);
     r = Run(Kvcmd() + " /c " + Quote(Win(root / "missing.bat")), 0, nullptr, &si);
     CloseHandle(err);
     ASSERT_TRUE(r.started) << r.error;
@@ -144,12 +137,7 @@ TEST_F(CmdTest, AHiddenJobsOutputGoesToItsFiles)
     HANDLE in = OpenRedirect(root / "in.txt");
     HANDLE out = OpenRedirect(root / "out.txt");
     HANDLE err = OpenRedirect(root / "err.txt");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = out;
-    si.hStdError = err;
+    STARTUPINFOA si = Redirected(in, out, err);
     si.lpTitle = const_cast<LPSTR>("Kavrum - Jar32");
     fs::path bat = Batch("job.bat", Child() + " --out listing --err problem --exit 7\r\n");
     RunResult r = Run(Win(bat), HIGH_PRIORITY_CLASS | DETACHED_PROCESS, Win(root).c_str(), &si);
@@ -404,10 +392,7 @@ TEST_F(NewConsoleTest, GivenHandlesKeepTheCommandOutOfAWindow)
 TEST_F(NewConsoleTest, AConsoleRequestThatIsGoneEndsTheInterpreterAtOnce)
 {
     HANDLE err = OpenRedirect(root / "err.txt");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdError = err;
+    STARTUPINFOA si = Redirected(nullptr, nullptr, err);
     RunResult r = Run(Kvcmd() + " --console " + (root / "gone").string(), 0, nullptr, &si);
     CloseHandle(err);
     ASSERT_TRUE(r.started) << r.error;

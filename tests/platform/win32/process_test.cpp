@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kvtest::Arg;
 using kvtest::Quote;
 using kvtest::ReadLines;
 using kvtest::ReadText;
@@ -27,23 +28,8 @@ using Lines = std::vector<std::string>;
 
 class ProcessTest : public kvtest::ChildTest {
 protected:
-    // kvchild takes its file names as Linux paths.
-    static std::string Arg(const fs::path& p) { return Quote(p.string()); }
     // A handle that borrows a pipe's read end, for a child that is to wait on its input.
-    HANDLE PipeHandle(const win32::InputPipe& pipe)
-    {
-        return win32::NewHandle(std::make_unique<win32::FileObject>(pipe.ReadEnd(), true, false));
-    }
-    STARTUPINFOA Redirected(HANDLE in, HANDLE out, HANDLE err)
-    {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = in;
-        si.hStdOutput = out;
-        si.hStdError = err;
-        return si;
-    }
+    static HANDLE PipeHandle(const win32::InputPipe& pipe) { return Borrow(pipe.ReadEnd()); }
 };
 
 class ProcessExitCodeTest : public ProcessTest, public ::testing::WithParamInterface<int> {};
