@@ -8,18 +8,27 @@
 
 namespace jar32 {
 
-enum class Command { List = 'l', Add = 'a', Freshen = 'f', Move = 'm', Update = 'u', Delete = 'd',
-                     Extract = 'x', ExtractFlat = 'e', Test = 't' };
+enum class Command {
+    List = 'l',
+    Add = 'a',
+    Freshen = 'f',
+    Move = 'm',
+    Update = 'u',
+    Delete = 'd',
+    Extract = 'x',
+    ExtractFlat = 'e',
+    Test = 't'
+};
 
 // -f1 replaces members older than the file on disk, -f2 members that differ from it (time or size).
 enum class ReplaceRule { Older = 1, Different = 2 };
 
 struct Options {
     Command command = Command::List;
-    std::string archive;                  // exactly as given, Windows form ("C:\a\b.j", "b.j")
-    std::vector<std::string> names;       // what to act on: list-file entries and bare names, raw
-                                          // (wildcards kept, "\*" folder suffix kept); empty: all
-    bool listFileGiven = false;           // an @LISTFILE was named (then an empty list is an error)
+    std::string archive;            // exactly as given, Windows form ("C:\a\b.j", "b.j")
+    std::vector<std::string> names; // what to act on: list-file entries and bare names, raw
+                                    // (wildcards kept, "\*" folder suffix kept); empty: all
+    bool listFileGiven = false;     // an @LISTFILE was named (then an empty list is an error)
 
     std::optional<std::string> password;  // -gPASSWORD; "?" is resolved to a prompt by the reader
     bool assumeYes = false;               // -y

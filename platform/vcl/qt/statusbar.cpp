@@ -319,4 +319,7 @@ TRect TStatusBar::PanelRect(int index) const
     return TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
-TCanvas* TStatusBar::GetCanvas() const { return canvas_ ? canvas_ : impl_->IdleCanvas(); }
+TCanvas* TStatusBar::GetCanvas() const
+{
+    return canvas_ ? canvas_ : impl_->IdleCanvas();
+}
