@@ -315,7 +315,10 @@ int Change(const Options& options, Console& console)
         old = Archive::Open(path, options.archive);
     if (old && old->Header().Locked())
         throw Failure(FatalError, options.archive + " is locked: it cannot be changed");
-    std::optional<std::string> password = ResolvePassword(options, console);
+    // A delete needs a password (and asks for it with -g?) only for an archive that has one.
+    std::optional<std::string> password = command == Command::Delete && old && !old->Header().Protected()
+                                              ? std::nullopt
+                                              : ResolvePassword(options, console);
     if (old)
         old->Unlock(password);
     if (options.hideContents && !password)

@@ -144,7 +144,8 @@ int Extract(const Options& options, Console& console)
         throw Failure(BadParameters, "The list of names is empty: nothing to do");
     std::string path = ArchiveLinuxPath(options.archive);
     auto archive = Archive::Open(path, options.archive);
-    archive->Unlock(ResolvePassword(options, console));
+    // Asked for (-g?) only when the archive has a password at all.
+    archive->Unlock(archive->Header().Protected() ? ResolvePassword(options, console) : std::nullopt);
 
     const auto& members = archive->Dir().members;
     Selection selection(options.names, options.excludes);

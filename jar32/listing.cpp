@@ -52,8 +52,10 @@ int List(const Options& options, Console& console)
 {
     std::string path = ArchiveLinuxPath(options.archive);
     auto archive = Archive::Open(path, options.archive);
-    std::optional<std::string> password = ResolvePassword(options, console);
     const format::Header& header = archive->Header();
+    // Asked for (-g?) only when the archive has a password at all.
+    std::optional<std::string> password =
+        header.Protected() ? ResolvePassword(options, console) : std::nullopt;
     std::string out;
     Banner(out);
     if (header.Hidden() && !password) {

@@ -41,7 +41,11 @@ int RunCommandLine(const std::vector<std::string>& args, jar32::Terminal& termin
 {
     jar32::Options options = jar32::ReadCommandLine(args, jar32::ReadDiskFile);
     terminal.SetAssumeYes(options.assumeYes);
-    if (options.password && *options.password == "?") {
+    // Adding asks for the password first; the other commands ask only for an archive that has one.
+    const bool adding = options.command == jar32::Command::Add ||
+                        options.command == jar32::Command::Freshen ||
+                        options.command == jar32::Command::Move || options.command == jar32::Command::Update;
+    if (adding && options.password && *options.password == "?") {
         std::string typed = terminal.AskPassword("Password: ");
         if (typed.empty()) {
             // Never carry on without the password that was asked for: an add would store the

@@ -127,7 +127,7 @@ std::optional<std::string> ResolvePassword(const Options& options, Console& cons
     if (password == "?")
         password = console.AskPassword("Password: ");
     if (password.empty())
-        throw Failure(BadParameters, "No password given");
+        throw Failure(BadParameters, "No password entered.");
     return password;
 }
 

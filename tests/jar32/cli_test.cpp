@@ -326,6 +326,34 @@ TEST_F(CliTest, PasswordNeverInTheOutput)
     }
 }
 
+// The front end passes "-g?" to extract and delete whatever the archive; at the end of input only
+// an archive that has a password fails for the want of one.
+TEST_F(CliTest, PasswordAskedForOnlyByAnArchiveThatHasOne)
+{
+    const fs::path open = MakeArchive({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    const Job extract =
+        RunJob(" x -y -g? " + Quote(Win(open)) + " @LIST -o" + Quote(Win(root / "out")), std::string(" * "));
+    EXPECT_EQ(extract.code, jar32::Success) << extract.err;
+    EXPECT_EQ(ReadText(root / "out" / "a.txt"), "alpha");
+    const Job test = RunJob(" t -y -g? " + Quote(Win(open)));
+    EXPECT_EQ(test.code, jar32::Success) << test.err;
+    const Job del = RunJob(" d -g? -y " + Quote(Win(open)) + " @LIST", std::string(" \"\\a.txt\""));
+    EXPECT_EQ(del.code, jar32::Success) << del.err;
+    const Job list = RunJob(" l " + Quote(Win(open)));
+    EXPECT_EQ(list.code, jar32::Success) << list.err;
+    EXPECT_EQ(list.out.find("a.txt"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("b.txt"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("PROTECTED"), std::string::npos) << list.out;
+
+    fs::rename(open, root / "open.j");
+    const fs::path sealed = MakeArchive({{"c.txt", "gamma"}}, "-gSecret1 ");
+    const Job asked = RunJob(" x -y -g? " + Quote(Win(sealed)) + " @LIST -o" + Quote(Win(root / "out2")),
+                             std::string(" * "));
+    EXPECT_EQ(asked.code, jar32::BadParameters);
+    EXPECT_NE(asked.err.find("No password entered."), std::string::npos) << asked.err;
+    EXPECT_FALSE(fs::exists(root / "out2" / "c.txt"));
+}
+
 // ---- Ctrl-C
 
 class CliSignalTest : public CliTest {};
