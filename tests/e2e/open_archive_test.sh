@@ -6,34 +6,25 @@
 # BIN_DIR holds kavrum and jar32; SHOT_FILE is where the screenshot goes (build/kavrum-open.png).
 # Needs xvfb-run, xwininfo (x11-utils) and import (imagemagick).
 set -euo pipefail
+kv_name=open_archive_test
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_lib.sh"
 
 bin=${1:?usage: open_archive_test.sh BIN_DIR SHOT_FILE}
 shot=${2:?usage: open_archive_test.sh BIN_DIR SHOT_FILE}
 
-for tool in xvfb-run xwininfo import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "open_archive_test: $tool is missing" >&2
-        exit 1
-    fi
-done
+kv_need xvfb-run xwininfo import
 bin=$(cd "$bin" && pwd)
 shot=$(realpath -m "$shot")
 for program in kavrum jar32; do
     [ -x "$bin/$program" ] || { echo "open_archive_test: no $bin/$program" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kavrum-e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/runtime" "$work/src/docs"
-chmod 700 "$work/runtime"
+kv_make_work kavrum
+mkdir -p "$work/src/docs"
 
-cat >"$work/inside.sh" <<'INSIDE'
-#!/bin/bash
-set -euo pipefail
+kv_inside <<'INSIDE'
 bin=$1 shot=$2 work=$3
-export KAVRUM_PREFIX=$work/prefix HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-export XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY SESSION_MANAGER
+kv_isolate "$work"
 
 # The archive: three members, two of them in a folder.
 cd "$work/src"
@@ -87,6 +78,6 @@ kill -TERM "$pid"
 wait "$pid" || true
 INSIDE
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$bin" "$shot" "$work"
+kv_xvfb 1024x768x24 "$bin" "$shot" "$work"
 [ -s "$shot" ] || { echo "open_archive_test: no screenshot in $shot" >&2; exit 1; }
 echo "open_archive_test: the archive opened; screenshot in $shot"

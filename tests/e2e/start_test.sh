@@ -5,31 +5,21 @@
 # BIN_DIR holds kavrum (and jar32 beside it); SHOT_FILE is where the screenshot goes
 # (build/kavrum-start.png). Needs xvfb-run, xwininfo (x11-utils) and import (imagemagick).
 set -euo pipefail
+kv_name=start_test
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_lib.sh"
 
 bin=${1:?usage: start_test.sh BIN_DIR SHOT_FILE}
 shot=${2:?usage: start_test.sh BIN_DIR SHOT_FILE}
 
-for tool in xvfb-run xwininfo import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "start_test: $tool is missing" >&2
-        exit 1
-    fi
-done
+kv_need xvfb-run xwininfo import
 [ -x "$bin/kavrum" ] || { echo "start_test: no $bin/kavrum" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kavrum-e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
+kv_make_work kavrum
 
 # Runs inside the virtual display: start, wait for the window, take the picture, end.
-cat >"$work/inside.sh" <<'INSIDE'
-#!/bin/bash
-set -euo pipefail
+kv_inside <<'INSIDE'
 bin=$1 shot=$2 work=$3
-export KAVRUM_PREFIX=$work/prefix HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-export XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY SESSION_MANAGER
+kv_isolate "$work"
 
 "$bin/kavrum" >"$work/kavrum.log" 2>&1 &
 pid=$!
@@ -75,6 +65,6 @@ kill -TERM "$pid"
 wait "$pid" || true
 INSIDE
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$bin" "$shot" "$work"
+kv_xvfb 1024x768x24 "$bin" "$shot" "$work"
 [ -s "$shot" ] || { echo "start_test: no screenshot in $shot" >&2; exit 1; }
 echo "start_test: the main window showed; screenshot in $shot"

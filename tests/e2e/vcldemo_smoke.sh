@@ -4,30 +4,20 @@
 #   vcldemo_smoke.sh VCLDEMO SHOT_FILE
 # Needs xvfb-run (xvfb, xauth) and import and identify (imagemagick).
 set -euo pipefail
+kv_name=vcldemo_smoke
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_lib.sh"
 
 demo=${1:?usage: vcldemo_smoke.sh VCLDEMO SHOT_FILE}
 shot=${2:?usage: vcldemo_smoke.sh VCLDEMO SHOT_FILE}
 
-for tool in xvfb-run import identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "vcldemo_smoke: $tool is missing" >&2
-        exit 1
-    fi
-done
+kv_need xvfb-run import identify
 [ -x "$demo" ] || { echo "vcldemo_smoke: no $demo" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vcldemo-e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
+kv_make_work vcldemo
 
-cat >"$work/inside.sh" <<'INSIDE'
-#!/bin/bash
-set -euo pipefail
+kv_inside <<'INSIDE'
 demo=$1 shot=$2 work=$3
-export KAVRUM_PREFIX=$work/prefix HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-export XDG_RUNTIME_DIR=$work/runtime
-unset QT_QPA_PLATFORM   # a real X window, not the offscreen platform
+kv_isolate "$work"
 mkfifo "$work/ready" "$work/close"
 "$demo" --ready "$work/ready" --close "$work/close" &
 pid=$!
@@ -48,9 +38,8 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 INSIDE
-chmod +x "$work/inside.sh"
 
-xvfb-run -a -s "-screen 0 800x600x24" "$work/inside.sh" "$demo" "$shot" "$work"
+kv_xvfb 800x600x24 "$demo" "$shot" "$work"
 
 # The picture must exist and show more than an empty screen.
 size=$(identify -format '%w %h' "$shot")

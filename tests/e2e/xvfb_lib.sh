@@ -1,0 +1,50 @@
+# Sourced by the end-to-end scripts, not run: the tools check, a private work folder, a fresh
+# prefix, home and XDG folders inside it, and the script that runs inside Xvfb.
+# The sourcing script sets kv_name, its name in messages, first.
+
+kv_lib=$(realpath "${BASH_SOURCE[0]}")
+
+# kv_need TOOL...: stops with a message unless every tool is on PATH.
+kv_need() {
+    local tool
+    for tool; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "$kv_name: $tool is missing" >&2
+            exit 1
+        fi
+    done
+}
+
+# kv_make_work STEM: sets work to a new private folder, removed at exit, with home/ and runtime/.
+kv_make_work() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1-e2e.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$work/home" "$work/runtime"
+    chmod 700 "$work/runtime"
+}
+
+# kv_inside: writes the script on standard input to $work/inside.sh behind a head that makes it
+# strict and sources this file, so that it can call kv_isolate.
+kv_inside() {
+    {
+        printf '#!/bin/bash\nset -euo pipefail\n'
+        printf 'kv_name=%q\nsource %q\n' "$kv_name" "$kv_lib"
+        cat
+    } >"$work/inside.sh"
+}
+
+# kv_isolate WORK (inside the display): the prefix, home and XDG folders in WORK, so the user's
+# own are never touched, and a real X window rather than any other platform.
+kv_isolate() {
+    export KAVRUM_PREFIX=$1/prefix HOME=$1/home XDG_DATA_HOME=$1/data XDG_CONFIG_HOME=$1/config
+    export XDG_CACHE_HOME=$1/cache XDG_RUNTIME_DIR=$1/runtime QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY SESSION_MANAGER
+}
+
+# kv_xvfb SCREEN ARG...: runs $work/inside.sh with the arguments on a new virtual display of
+# SCREEN (WIDTHxHEIGHTxDEPTH).
+kv_xvfb() {
+    local screen=$1
+    shift
+    xvfb-run -a -s "-screen 0 $screen" bash "$work/inside.sh" "$@"
+}
