@@ -1,4 +1,6 @@
 // The program's entry point: the application object, its six forms and the message loop.
+#include "app/kavrum.h"
+
 #include "dialogs/AddDialog1_unit.h"
 #include "dialogs/AddDialog2_unit.h"
 #include "dialogs/Config_unit.h"
@@ -25,9 +27,4 @@ int WinMain()
         Application->ShowException(&exception);
     }
     return 0;
-}
-
-int main()
-{
-    return WinMain();
 }
