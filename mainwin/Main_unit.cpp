@@ -155,6 +155,10 @@ void TMain::CreateListAndStatusBar()
         column->Width = design.width;
         column->Alignment = design.alignment;
     }
+    ListView->OnColumnClick = Bind(this, &TMain::ListViewColumnClick);
+    ListView->OnCompare = Bind(this, &TMain::ListViewCompare);
+    ListView->OnMouseDown = Bind(this, &TMain::ListViewMouseDown);
+    ListView->OnKeyUp = Bind(this, &TMain::ListViewKeyUp);
 }
 
 namespace {
@@ -263,6 +267,14 @@ void TMain::CreateMenus()
     for (TMenuItem* item : {Recent1, Recent2, Recent3, Recent4})
         item->OnClick = Bind(this, &TMain::RecentClick);
 
+    ByName1->OnClick = Bind(this, &TMain::ByName1Click);
+    BySize1->OnClick = Bind(this, &TMain::BySize1Click);
+    ByAttributes1->OnClick = Bind(this, &TMain::ByAttributes1Click);
+    ByModified1->OnClick = Bind(this, &TMain::ByModified1Click);
+    ByPath1->OnClick = Bind(this, &TMain::ByPath1Click);
+    Selectall1->OnClick = Bind(this, &TMain::Selectall1Click);
+    Deselectall1->OnClick = Bind(this, &TMain::Deselectall1Click);
+
     Menu = MainMenu1;
     ListView->PopupMenu = PopupMenu1;
 }
@@ -334,7 +346,8 @@ void TMain::StatusBar1Click(TObject* Sender) {}
 void TMain::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)
 {
     const TBitmap* picture = Running ? BusyBitmap.get() : IdleBitmap.get();
+    // Against the bar's right end, whatever the panel's rectangle.
     if (picture != nullptr)
-        StatusBar->Canvas->Draw(Rect.Left + 1, Rect.Top + 1, picture);
+        StatusBar->Canvas->Draw(StatusBar->Width - 33, 0, picture);
     Panel->AccessibleName = Running ? "Busy" : "Idle";
 }

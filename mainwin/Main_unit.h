@@ -27,6 +27,8 @@ class TMSOfficeCaption;
 class TBitmap;
 class TFileDrag;
 class TPZExecute;
+class TListItem;
+class TListColumn;
 struct TRect;
 
 // Posted by the worker to the main window when Jar32 has ended; lParam is the exit code.
@@ -219,6 +221,21 @@ public:
     void FormActivate(TObject* Sender);
     void ApplyConfiguration();
 
+    // The member list: sorting and the selection status (mainwin/MemberList.cpp).
+    void ListViewCompare(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare);
+    void ListViewColumnClick(TObject* Sender, TListColumn* Column);
+    void SetsortType(int Column);
+    void ClearChecked();
+    void ByName1Click(TObject* Sender);
+    void BySize1Click(TObject* Sender);
+    void ByAttributes1Click(TObject* Sender);
+    void ByModified1Click(TObject* Sender);
+    void ByPath1Click(TObject* Sender);
+    void Selectall1Click(TObject* Sender);
+    void Deselectall1Click(TObject* Sender);
+    void ListViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ListViewKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+
     void FormCreate(TObject* Sender);
     void StatusBar1Click(TObject* Sender);
     void StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
@@ -243,6 +260,11 @@ private:
 };
 
 extern TMain* Main;
+
+// Adds one row to the selection count and total and gives the text they make; when CurrentText
+// is empty (nothing shown yet) the row alone is the selection (mainwin/MemberList.cpp).
+void AddToSelection(const AnsiString& CurrentText, TListItem* Item, std::int32_t& Count, std::int64_t& Total,
+                    AnsiString& NewText);
 
 // The recent list's helpers (mainwin/Archives.cpp).
 bool ListContains(const AnsiString& Text, TStringList* List);
