@@ -556,9 +556,27 @@ TEST_F(JobsTest, ACommandClickedDuringAJobDoesNothing)
     main->CurrentArchive = "Z:\\home\\ann\\open.j";
     main->RecentList->Add("Z:\\home\\ann\\recent.j");
     main->Recent1->Caption = "&1 Z:\\home\\ann\\recent.j";
+    main->SetButtonsTo(true); // Close is enabled: only the busy guard keeps it from acting
+    for (const auto& [name, size] : {std::pair{"a.txt", "300"}, std::pair{"b.txt", "1"}}) {
+        TListItem* row = main->ListView->Items->Add();
+        row->Caption = name;
+        for (const char* text : {size, "a---", "2001-05-17 13:45:10", "\\"})
+            row->SubItems->Add(text);
+    }
+    auto names = [this] {
+        std::vector<std::string> order;
+        for (int i = 0; i < main->ListView->Items->Count; ++i)
+            order.push_back((*main->ListView->Items)[i]->Caption.Get().str());
+        return order;
+    };
     Gate gate(root, 0);
     bool sortItemsEnabled = false, listEnabled = false;
+    std::vector<std::string> bySize, byName;
     DuringJob(gate, [&] {
+        main->ListView->OnColumnClick(main->ListView, main->ListView->Columns->Items[1]);
+        bySize = names();
+        main->ByName1->Click();
+        byName = names();
         main->OpenBtn->Click();
         main->NewBtn->Click();
         main->Open1->Click();
@@ -577,6 +595,9 @@ TEST_F(JobsTest, ACommandClickedDuringAJobDoesNothing)
     EXPECT_EQ(AnsiString("Z:\\home\\ann\\open.j"), main->CurrentArchive) << "neither closed nor replaced";
     EXPECT_TRUE(sortItemsEnabled) << "the list can still be re-sorted during a job";
     EXPECT_TRUE(listEnabled);
+    EXPECT_EQ((std::vector<std::string>{"b.txt", "a.txt"}), bySize) << "a column click still sorts";
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), byName) << "and so does the Sort menu";
+    EXPECT_EQ(2, main->ListView->Items->Count.Get()) << "the rows stay: nothing was closed";
     EXPECT_TRUE(script.Done()) << script.Report();
 }
 
