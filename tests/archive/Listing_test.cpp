@@ -441,7 +441,7 @@ TEST_F(ListingTest, NoFolderLineSetsTheDefaultCursor)
 
 TEST_F(ListingTest, KeepSortedListPlacesTheNewRows)
 {
-    main->ListView->SortType = stText;
+    main->ByName1Click(main->ByName1); // a sort column chosen: the list keeps itself sorted
     auto list = ToList(Worked());
     EXPECT_TRUE(main->ParseStrings(list.get()));
     std::vector<std::string> names;
