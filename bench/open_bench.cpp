@@ -183,34 +183,6 @@ void BM_Open(benchmark::State& state)
     state.counters["peak_mb"] = PeakMegabytes();
 }
 
-// The comparisons the columns sort by: the size as a number, the other columns as text. They
-// read the rows through the list's own view of them (Field), which makes no string: a comparison
-// that copies both rows' texts into AnsiStrings takes three times as long on a million rows.
-long long SizeOf(const TListItem* item)
-{
-    const std::string_view text = item->Field(1);
-    long long value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-void SortBy(TCustomListView* list, int column, bool ascending)
-{
-    list->OnCompare = [column, ascending](TObject*, TListItem* a, TListItem* b, int, int& result) {
-        int order;
-        if (column == 1) {
-            const long long x = SizeOf(a);
-            const long long y = SizeOf(b);
-            order = (x > y) - (x < y);
-        } else {
-            // Field 0 is the caption, field k the sub-item k-1: the column's own index.
-            const int c = a->Field(column).compare(b->Field(column));
-            order = (c > 0) - (c < 0);
-        }
-        result = ascending ? order : -order;
-    };
-}
-
 void BM_Sort(benchmark::State& state)
 {
     Fixture& f = Fixture::Get();
@@ -230,14 +202,12 @@ void BM_Sort(benchmark::State& state)
         return;
     }
     ResetPeak();
-    bool ascending = false; // the listing's order is already ascending by folder
+    // The main window's own sort, as a click on the column's header makes it: each click on the
+    // same column turns the direction, so the iterations sort one way and back.
     for (auto _ : state) {
-        SortBy(f.main->ListView, column, ascending);
-        f.main->ListView->AlphaSort();
+        f.main->SetsortType(column + 1);
         Application->ProcessMessages();
-        ascending = !ascending;
     }
-    f.main->ListView->OnCompare = nullptr;
     state.counters["rows"] = members;
     state.counters["peak_mb"] = PeakMegabytes();
     static const char* const names[] = {"FileName", "Size", "Attr", "Modified", "Path"};
