@@ -202,6 +202,20 @@ using win32::detail::CopyOut;
 using win32::detail::ErrorForPath;
 using win32::detail::MapName;
 
+namespace {
+
+// A name a call needs: none or an empty one fails with the given error, before any mapping.
+std::optional<std::string> MapGivenName(LPCSTR windowsName, DWORD emptyError)
+{
+    if (!windowsName || !*windowsName) {
+        SetLastError(emptyError);
+        return std::nullopt;
+    }
+    return MapName(windowsName);
+}
+
+} // namespace
+
 // -------------------------------------------------------------------------------------------------
 // Files
 
@@ -412,11 +426,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
 
 BOOL DeleteFileA(LPCSTR lpFileName)
 {
-    if (!lpFileName || !*lpFileName) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    auto path = MapName(lpFileName);
+    auto path = MapGivenName(lpFileName, ERROR_PATH_NOT_FOUND);
     if (!path)
         return FALSE;
     struct stat st {};
@@ -433,11 +443,7 @@ BOOL DeleteFileA(LPCSTR lpFileName)
 
 DWORD GetFileAttributesA(LPCSTR lpFileName)
 {
-    if (!lpFileName || !*lpFileName) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    auto path = MapName(lpFileName);
+    auto path = MapGivenName(lpFileName, ERROR_PATH_NOT_FOUND);
     if (!path)
         return INVALID_FILE_ATTRIBUTES;
     struct stat st {};
@@ -565,11 +571,7 @@ DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer)
 
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName)
 {
-    if (!lpPathName || !*lpPathName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto path = MapName(lpPathName);
+    auto path = MapGivenName(lpPathName, ERROR_INVALID_PARAMETER);
     if (!path)
         return FALSE;
     if (::chdir(path->c_str()) != 0) {
