@@ -84,6 +84,23 @@ std::string RandomSuffix()
     return s;
 }
 
+// Closes a descriptor the object owns, if it owns one.
+void CloseOwned(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A move assignment of an owned descriptor and its path: what the target held is closed and the
+// source is left owning nothing.
+void TakeOwned(int& fd, std::string& path, int& fromFd, std::string& fromPath)
+{
+    CloseOwned(fd);
+    fd = fromFd;
+    path = std::move(fromPath);
+    fromFd = -1;
+}
+
 } // namespace
 
 IoError::IoError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
@@ -164,19 +181,13 @@ File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)
 }
 File& File::operator=(File&& other) noexcept
 {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
+    if (this != &other)
+        TakeOwned(fd_, path_, other.fd_, other.path_);
     return *this;
 }
 File::~File()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    CloseOwned(fd_);
 }
 
 File File::OpenRead(const std::string& path)
@@ -434,19 +445,13 @@ Folder::Folder(Folder&& other) noexcept : fd_(other.fd_), path_(std::move(other.
 }
 Folder& Folder::operator=(Folder&& other) noexcept
 {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
+    if (this != &other)
+        TakeOwned(fd_, path_, other.fd_, other.path_);
     return *this;
 }
 Folder::~Folder()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    CloseOwned(fd_);
 }
 
 Folder Folder::Open(const std::string& path, bool create)
@@ -550,8 +555,7 @@ FolderLock::FolderLock(const std::string& folder) : folder_(folder.empty() ? "."
 
 FolderLock::~FolderLock()
 {
-    if (fd_ >= 0)
-        ::close(fd_); // releases the lock
+    CloseOwned(fd_); // releases the lock
 }
 
 bool FolderLock::TryLock()
