@@ -116,6 +116,20 @@ LONG MissingBase(const Handle& handle)
     return static_cast<LONG>(handle.root ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED);
 }
 
+// The key a handle names and the full path of a sub-path below it, or the error that refuses
+// them: a handle not open, or a sub-path with a part no key name can be.
+LONG Locate(HKEY hKey, LPCSTR lpSubKey, Handle& base, std::string& path)
+{
+    const auto resolved = Resolve(hKey);
+    if (!resolved)
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (lpSubKey != nullptr && !ValidSubPath(lpSubKey))
+        return static_cast<LONG>(ERROR_BADKEY);
+    base = *resolved;
+    path = Join(base.path, lpSubKey);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
 // Runs a hive access on the user's hive; a prefix that cannot be made is an I/O failure.
 template <typename F> LONG OnUserHive(F&& access)
 {
@@ -132,34 +146,32 @@ LONG OpenOrCreate(HKEY hKey, LPCSTR lpSubKey, bool create, PHKEY phkResult, LPDW
     if (phkResult == nullptr)
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     *phkResult = nullptr;
-    const auto base = Resolve(hKey);
-    if (!base)
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    if (lpSubKey != nullptr && !ValidSubPath(lpSubKey))
-        return static_cast<LONG>(ERROR_BADKEY);
-    const std::string path = Join(base->path, lpSubKey);
-    const bool sameAsBase = path == base->path;
+    Handle base{};
+    std::string path;
+    if (const LONG refused = Locate(hKey, lpSubKey, base, path); refused != static_cast<LONG>(ERROR_SUCCESS))
+        return refused;
+    const bool sameAsBase = path == base.path;
     bool created = false;
     const LONG code = OnUserHive([&](win32::hive::Hive& hive) -> DWORD {
-        if (!create || (sameAsBase && base->root)) {
+        if (!create || (sameAsBase && base.root)) {
             return hive.Read([&](const Tree& tree) -> DWORD {
-                if (sameAsBase && base->root)
+                if (sameAsBase && base.root)
                     return ERROR_SUCCESS;
-                if (BaseKey(tree, *base) == nullptr)
-                    return static_cast<DWORD>(MissingBase(*base));
+                if (BaseKey(tree, base) == nullptr)
+                    return static_cast<DWORD>(MissingBase(base));
                 return tree.Find(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
             });
         }
         return hive.Update([&](Tree& tree) -> DWORD {
-            if (BaseKey(tree, *base) == nullptr)
-                return static_cast<DWORD>(MissingBase(*base));
+            if (BaseKey(tree, base) == nullptr)
+                return static_cast<DWORD>(MissingBase(base));
             created = tree.Find(path) == nullptr;
             return tree.Create(path) != nullptr ? ERROR_SUCCESS : ERROR_BADKEY;
         });
     });
     if (code != static_cast<LONG>(ERROR_SUCCESS))
         return code;
-    *phkResult = NewHandle(Handle{*win32::hive::CanonicalPath(path), sameAsBase && base->root});
+    *phkResult = NewHandle(Handle{*win32::hive::CanonicalPath(path), sameAsBase && base.root});
     if (disposition != nullptr)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return static_cast<LONG>(ERROR_SUCCESS);
@@ -167,16 +179,14 @@ LONG OpenOrCreate(HKEY hKey, LPCSTR lpSubKey, bool create, PHKEY phkResult, LPDW
 
 LONG SetValue(HKEY hKey, LPCSTR lpSubKey, std::string_view name, Value value)
 {
-    const auto base = Resolve(hKey);
-    if (!base)
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    if (lpSubKey != nullptr && !ValidSubPath(lpSubKey))
-        return static_cast<LONG>(ERROR_BADKEY);
-    const std::string path = Join(base->path, lpSubKey);
+    Handle base{};
+    std::string path;
+    if (const LONG refused = Locate(hKey, lpSubKey, base, path); refused != static_cast<LONG>(ERROR_SUCCESS))
+        return refused;
     return OnUserHive([&](win32::hive::Hive& hive) {
         return hive.Update([&](Tree& tree) -> DWORD {
-            if (BaseKey(tree, *base) == nullptr)
-                return static_cast<DWORD>(MissingBase(*base));
+            if (BaseKey(tree, base) == nullptr)
+                return static_cast<DWORD>(MissingBase(base));
             Key* key = tree.Create(path);
             if (key == nullptr)
                 return ERROR_BADKEY;
@@ -249,7 +259,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD
         return hive.Read([&](const Tree& tree) -> DWORD {
             const Key* key = BaseKey(tree, *base);
             if (key == nullptr)
-                return base->root ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+                return static_cast<DWORD>(MissingBase(*base));
             const Value* value = key->GetValue(NameOf(lpValueName));
             if (value == nullptr)
                 return ERROR_FILE_NOT_FOUND;
@@ -285,7 +295,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
         return hive.Update([&](Tree& tree) -> DWORD {
             Key* key = tree.Find(base->path);
             if (key == nullptr)
-                return static_cast<DWORD>(base->root ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED);
+                return static_cast<DWORD>(MissingBase(*base));
             return key->RemoveValue(NameOf(lpValueName)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
         });
     });
@@ -293,17 +303,15 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey)
 {
-    const auto base = Resolve(hKey);
-    if (!base)
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    if (lpSubKey != nullptr && !ValidSubPath(lpSubKey))
-        return static_cast<LONG>(ERROR_BADKEY);
-    const std::string path = Join(base->path, lpSubKey);
-    const bool whole = path != base->path;
+    Handle base{};
+    std::string path;
+    if (const LONG refused = Locate(hKey, lpSubKey, base, path); refused != static_cast<LONG>(ERROR_SUCCESS))
+        return refused;
+    const bool whole = path != base.path;
     return OnUserHive([&](win32::hive::Hive& hive) {
         return hive.Update([&](Tree& tree) -> DWORD {
-            if (tree.Find(base->path) == nullptr)
-                return static_cast<DWORD>(base->root ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED);
+            if (tree.Find(base.path) == nullptr)
+                return static_cast<DWORD>(MissingBase(base));
             if (whole)
                 return tree.Remove(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
             tree.Find(path)->Clear();
