@@ -177,6 +177,19 @@ std::optional<FoundProgram> FindProgram(std::string_view name, DWORD& error)
         tries.push_back(std::string(name) + ".exe");
 
     bool sawFolder = false;
+    // True when the program is at path; a folder in its place is kept for the error.
+    auto isProgram = [&sawFolder](const std::string& path) {
+        switch (ProbeFile(path)) {
+        case Probe::Found:
+            return true;
+        case Probe::Folder:
+            sawFolder = true;
+            break;
+        case Probe::Missing:
+            break;
+        }
+        return false;
+    };
     if (HasFolderPart(name)) {
         bool mapped = false;
         for (const std::string& candidate : tries) {
@@ -185,15 +198,8 @@ std::optional<FoundProgram> FindProgram(std::string_view name, DWORD& error)
                 continue;
             mapped = true;
             std::string path = Absolute(*onDisk);
-            switch (ProbeFile(path)) {
-            case Probe::Found:
+            if (isProgram(path))
                 return FoundProgram{candidate, path};
-            case Probe::Folder:
-                sawFolder = true;
-                break;
-            case Probe::Missing:
-                break;
-            }
         }
         if (!mapped)
             error = ERROR_PATH_NOT_FOUND;
@@ -201,15 +207,8 @@ std::optional<FoundProgram> FindProgram(std::string_view name, DWORD& error)
         for (const std::string& folder : SearchFolders()) {
             for (const std::string& candidate : tries) {
                 std::string path = Absolute(folder + "/" + UnescapeName(candidate));
-                switch (ProbeFile(path)) {
-                case Probe::Found:
+                if (isProgram(path))
                     return FoundProgram{candidate, path};
-                case Probe::Folder:
-                    sawFolder = true;
-                    break;
-                case Probe::Missing:
-                    break;
-                }
             }
         }
     }
