@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 
@@ -20,15 +20,7 @@ namespace {
 
 constexpr int kRows = 1'000'000;
 
-double PeakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
+using kv_bench::PeakMegabytes;
 
 struct List {
     std::unique_ptr<TForm> form;

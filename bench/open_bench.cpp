@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/peak_memory.h"
 #include "mainwin/Main_unit.h"
 #include "platform/components/ExtListView.h"
 #include "platform/vcl/ComCtrls.h"
@@ -36,15 +37,7 @@ namespace fs = std::filesystem;
 
 constexpr int kPerFolder = 1000;
 
-double PeakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
+using kv_bench::PeakMegabytes;
 
 // Starts the peak over from what the process holds now.
 void ResetPeak()
