@@ -177,64 +177,69 @@ QItemSelectionModel::SelectionFlags ListViewImpl::Command(const QAbstractItemVie
     return NativeCommand(view, index, event, owner_->MultiSelect);
 }
 
-#define KV_LIST_VIEW_HANDLERS(Class, Base)                                                                   \
-    QItemSelectionModel::SelectionFlags Class::selectionCommand(const QModelIndex& index,                    \
-                                                                const QEvent* event) const                   \
-    {                                                                                                        \
-        if (IsMouse(event))                                                                                  \
-            return impl_->Command(this, index, event);                                                       \
-        return Base::selectionCommand(index, event);                                                         \
-    }                                                                                                        \
-    void Class::mousePressEvent(QMouseEvent* e)                                                              \
-    {                                                                                                        \
-        impl_->Sync();                                                                                       \
-        Base::mousePressEvent(e);                                                                            \
-        impl_->EmptySpace(this, e);                                                                          \
-        impl_->AfterPress(this, e, false);                                                                   \
-    }                                                                                                        \
-    void Class::mouseReleaseEvent(QMouseEvent* e)                                                            \
-    {                                                                                                        \
-        Base::mouseReleaseEvent(e);                                                                          \
-        if (auto* c = impl_->Owner()) {                                                                      \
-            QPoint p = viewport()->mapTo(c->Widget(), e->position().toPoint());                              \
-            Guarded(c, [&] {                                                                                 \
-                c->DoMouseUp(e->button() == Qt::RightButton                                                  \
-                                 ? mbRight                                                                   \
-                                 : (e->button() == Qt::MiddleButton ? mbMiddle : mbLeft),                    \
-                             ShiftState(e->modifiers(), e->buttons()), p.x(), p.y());                        \
-            });                                                                                              \
-        }                                                                                                    \
-    }                                                                                                        \
-    void Class::mouseDoubleClickEvent(QMouseEvent* e)                                                        \
-    {                                                                                                        \
-        impl_->Sync();                                                                                       \
-        /* The second click of a double click selects as a press does. */                                    \
-        Base::mousePressEvent(e);                                                                            \
-        impl_->EmptySpace(this, e);                                                                          \
-        impl_->AfterPress(this, e, true);                                                                    \
-    }                                                                                                        \
-    void Class::mouseMoveEvent(QMouseEvent* e)                                                               \
-    {                                                                                                        \
-        /* No drag selection: the native list view drags rows, which the program does not use. */            \
-        e->accept();                                                                                         \
-    }                                                                                                        \
-    void Class::keyPressEvent(QKeyEvent* e)                                                                  \
-    {                                                                                                        \
-        impl_->Sync();                                                                                       \
-        Base::keyPressEvent(e);                                                                              \
-        /* A key the view used does not reach the control's own key handling; report it here. */             \
-        if (e->isAccepted())                                                                                 \
-            impl_->KeyUsed(e);                                                                               \
-    }                                                                                                        \
-    void Class::paintEvent(QPaintEvent* e)                                                                   \
-    {                                                                                                        \
-        impl_->Sync();                                                                                       \
-        Base::paintEvent(e);                                                                                 \
-    }
+template <class View>
+QItemSelectionModel::SelectionFlags ListItemView<View>::selectionCommand(const QModelIndex& index,
+                                                                         const QEvent* event) const
+{
+    if (IsMouse(event))
+        return impl_->Command(this, index, event);
+    return View::selectionCommand(index, event);
+}
 
-KV_LIST_VIEW_HANDLERS(ListTree, QTreeView)
-KV_LIST_VIEW_HANDLERS(ListIcons, QListView)
-#undef KV_LIST_VIEW_HANDLERS
+template <class View> void ListItemView<View>::mousePressEvent(QMouseEvent* e)
+{
+    impl_->Sync();
+    View::mousePressEvent(e);
+    impl_->EmptySpace(this, e);
+    impl_->AfterPress(this, e, false);
+}
+
+template <class View> void ListItemView<View>::mouseReleaseEvent(QMouseEvent* e)
+{
+    View::mouseReleaseEvent(e);
+    if (auto* c = impl_->Owner()) {
+        QPoint p = this->viewport()->mapTo(c->Widget(), e->position().toPoint());
+        Guarded(c, [&] {
+            c->DoMouseUp(e->button() == Qt::RightButton
+                             ? mbRight
+                             : (e->button() == Qt::MiddleButton ? mbMiddle : mbLeft),
+                         ShiftState(e->modifiers(), e->buttons()), p.x(), p.y());
+        });
+    }
+}
+
+template <class View> void ListItemView<View>::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    impl_->Sync();
+    // The second click of a double click selects as a press does.
+    View::mousePressEvent(e);
+    impl_->EmptySpace(this, e);
+    impl_->AfterPress(this, e, true);
+}
+
+template <class View> void ListItemView<View>::mouseMoveEvent(QMouseEvent* e)
+{
+    // No drag selection: the native list view drags rows, which the program does not use.
+    e->accept();
+}
+
+template <class View> void ListItemView<View>::keyPressEvent(QKeyEvent* e)
+{
+    impl_->Sync();
+    View::keyPressEvent(e);
+    // A key the view used does not reach the control's own key handling; report it here.
+    if (e->isAccepted())
+        impl_->KeyUsed(e);
+}
+
+template <class View> void ListItemView<View>::paintEvent(QPaintEvent* e)
+{
+    impl_->Sync();
+    View::paintEvent(e);
+}
+
+template class ListItemView<QTreeView>;
+template class ListItemView<QListView>;
 
 void ListViewImpl::EmptySpace(QAbstractItemView* view, QMouseEvent* e)
 {

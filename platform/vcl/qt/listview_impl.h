@@ -48,11 +48,11 @@ private:
     ListViewImpl* impl_;
 };
 
-// The item views: they apply a click's selection as the native list view does and then report
-// the press to the control.
-class ListTree : public QTreeView {
+// The item views, one for the report style and one for the icon styles: they apply a click's
+// selection as the native list view does and then report the press to the control.
+template <class View> class ListItemView : public View {
 public:
-    explicit ListTree(ListViewImpl* impl) : impl_(impl) {}
+    explicit ListItemView(ListViewImpl* impl) : impl_(impl) {}
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -68,23 +68,11 @@ private:
     ListViewImpl* impl_;
 };
 
-class ListIcons : public QListView {
-public:
-    explicit ListIcons(ListViewImpl* impl) : impl_(impl) {}
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event) const override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    ListViewImpl* impl_;
-};
+// Defined in listview.cpp for these two only.
+extern template class ListItemView<QTreeView>;
+extern template class ListItemView<QListView>;
+using ListTree = ListItemView<QTreeView>;
+using ListIcons = ListItemView<QListView>;
 
 class ListViewImpl {
 public:
