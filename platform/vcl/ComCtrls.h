@@ -145,6 +145,10 @@ private:
     friend class vcl_qt::ListViewImpl;
     static constexpr std::uint8_t kSelected = 1;
     static constexpr std::uint8_t kCaptionSet = 2;
+    // Where the first fields end, so that a sort's comparisons find a field without scanning the
+    // row (0xFFFF: not known, for texts too long for 16 bits; the row is scanned then).
+    static constexpr int kIndexedFields = 6;
+    void Reindex() noexcept;
 
     // Byte offset of field k in text_ (fields are separated by '\0').
     std::size_t FieldStart(int field) const noexcept;
@@ -161,6 +165,7 @@ private:
     std::uint32_t index_ = 0;
     std::uint16_t fields_ = 1;
     std::uint8_t flags_ = 0;
+    std::uint16_t ends_[kIndexedFields] = {0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 };
 
 // The rows of a list view, in display order.

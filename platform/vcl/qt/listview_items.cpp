@@ -72,6 +72,7 @@ void TListItemStrings::Clear()
         return;
     item_->text_.resize(item_->FieldStart(1) - 1);
     item_->fields_ = 1;
+    item_->Reindex();
     item_->Changed(false);
 }
 
@@ -97,10 +98,31 @@ std::size_t TListItem::FieldStart(int field) const noexcept
     return pos;
 }
 
+void TListItem::Reindex() noexcept
+{
+    std::size_t pos = 0;
+    for (int k = 0; k < kIndexedFields; ++k) {
+        std::size_t end = k < fields_ ? text_.find('\0', pos) : std::string::npos;
+        if (k < fields_ && end == std::string::npos)
+            end = text_.size();
+        if (k >= fields_ || end >= 0xFFFF) {
+            for (; k < kIndexedFields; ++k)
+                ends_[k] = 0xFFFF;
+            return;
+        }
+        ends_[k] = static_cast<std::uint16_t>(end);
+        pos = end + 1;
+    }
+}
+
 std::string_view TListItem::Field(int field) const noexcept
 {
     if (field < 0 || field >= fields_)
         return {};
+    if (field < kIndexedFields && ends_[field] != 0xFFFF) {
+        const std::size_t start = field == 0 ? 0 : std::size_t{ends_[field - 1]} + 1;
+        return std::string_view(text_).substr(start, ends_[field] - start);
+    }
     std::size_t start = FieldStart(field);
     std::size_t end = text_.find('\0', start);
     if (end == std::string::npos)
@@ -115,6 +137,7 @@ void TListItem::SetField(int field, std::string_view text)
     if (end == std::string::npos)
         end = text_.size();
     text_.replace(start, end - start, text);
+    Reindex();
 }
 
 void TListItem::InsertField(int field, std::string_view text)
@@ -129,6 +152,7 @@ void TListItem::InsertField(int field, std::string_view text)
         text_.insert(start, piece);
     }
     ++fields_;
+    Reindex();
 }
 
 void TListItem::RemoveField(int field)
@@ -140,6 +164,7 @@ void TListItem::RemoveField(int field)
     else
         text_.erase(start, end - start + 1);
     --fields_;
+    Reindex();
 }
 
 bool TListItem::Complete() const noexcept
