@@ -604,17 +604,25 @@ void CivilFromDays(std::int64_t z, int& year, unsigned& month, unsigned& day)
 
 } // namespace
 
+namespace {
+
+// The time's 100 ns ticks since 1601; -1 (with ERROR_INVALID_PARAMETER) for a missing argument or
+// a time before 1601.
+std::int64_t TicksOf(const FILETIME* time, const void* out)
+{
+    const std::int64_t ticks = time && out ? win32::detail::FileTimeTicks(*time) : -1;
+    if (ticks < 0)
+        SetLastError(ERROR_INVALID_PARAMETER);
+    return ticks;
+}
+
+} // namespace
+
 BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime)
 {
-    if (!lpFileTime || !lpSystemTime) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    const std::int64_t ticks = TicksOf(lpFileTime, lpSystemTime);
+    if (ticks < 0)
         return FALSE;
-    }
-    std::int64_t ticks = win32::detail::FileTimeTicks(*lpFileTime);
-    if (ticks < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     std::int64_t ms = ticks / 10'000;
     std::int64_t days = ms / 86'400'000;
     std::int64_t inDay = ms % 86'400'000;
@@ -634,15 +642,9 @@ BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime)
 
 BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime)
 {
-    if (!lpFileTime || !lpLocalFileTime) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    const std::int64_t ticks = TicksOf(lpFileTime, lpLocalFileTime);
+    if (ticks < 0)
         return FALSE;
-    }
-    std::int64_t ticks = win32::detail::FileTimeTicks(*lpFileTime);
-    if (ticks < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     std::time_t t = static_cast<std::time_t>(ticks / kTicksPerSecond - kEpochDelta);
     struct tm local {};
     if (!::localtime_r(&t, &local)) {
