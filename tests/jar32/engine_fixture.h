@@ -2,6 +2,9 @@
 // Windows-form names for the fixtures' Linux paths, and a runner for jar32::Run.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -120,5 +123,17 @@ protected:
     std::deque<bool> answers;
     std::vector<std::string> lastQuestions;
 };
+
+// n bytes that do not compress, the same for the same seed.
+inline std::string Noise(std::size_t n, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t v = random();
+        std::memcpy(&s[i], &v, std::min<std::size_t>(8, n - i));
+    }
+    return s;
+}
 
 } // namespace jar32test

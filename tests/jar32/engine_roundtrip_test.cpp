@@ -15,17 +15,6 @@ namespace {
 
 using jar32::Command;
 
-std::string Noise(std::size_t n, unsigned seed)
-{
-    std::mt19937_64 random(seed);
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t v = random();
-        std::memcpy(&s[i], &v, std::min<std::size_t>(8, n - i));
-    }
-    return s;
-}
-
 struct Node {
     bool folder;
     std::string data;
