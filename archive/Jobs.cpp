@@ -34,7 +34,6 @@ bool TMain::Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir,
     CurrentJob = ++jobs;
     LastCommandLine = CommandLine;
     JobRedirected = !ShowConsole;
-    StartError = "";
     std::unique_ptr<TPZExecute> worker;
     try {
         worker = std::make_unique<TPZExecute>(false, CommandLine, WorkingDir, ErrorFile, InputFile,
@@ -50,8 +49,7 @@ bool TMain::Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir,
         Application->HandleMessage();
     worker->Terminate();
     worker->WaitFor();
-    if (!worker->StartFailure.IsEmpty())
-        StartError = worker->StartFailure;
+    StartError = worker->StartFailure;
     worker.reset();
     CurrentJob = 0;
     DeleteFileA(ArgsFile.c_str()); // it may hold the password; a failure to delete is ignored

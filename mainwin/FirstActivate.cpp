@@ -2,7 +2,6 @@
 #include "mainwin/Main_unit.h"
 
 #include "mainwin/filedrag.h"
-#include "platform/components/ExtListView.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/SysParams.h"
 #include "platform/win32/processenv.h"
@@ -52,5 +51,5 @@ void TMain::FormActivate(TObject* Sender)
     FileDrag1->EnableDrop = true;
     if (ParamCount() >= 1)
         OpenJarFile(CommandLineArchive(), true);
-    ListView->SetFocus();
+    FocusList();
 }
