@@ -217,6 +217,11 @@ public:
     // Gives the member list the focus when it can take it.
     void FocusList();
 
+    // The folders the extract and add dialogs start in, picked by the configured choice and
+    // tested; a pick that is no folder gives the process's current folder (mainwin/Settings.cpp).
+    AnsiString GetExtractFolder();
+    AnsiString GetAddFolder();
+
     // First activation (mainwin/FirstActivate.cpp).
     void FormActivate(TObject* Sender);
     void ApplyConfiguration();
