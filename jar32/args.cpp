@@ -415,6 +415,10 @@ private:
                 options_.lockArchive = true;
             } else if (lowValue == "x") {
                 options_.hideContents = true;
+            } else if (lowValue == "k") {
+                options_.existing = ExistingFiles::Keep;
+            } else if (lowValue == "o") {
+                options_.existing = ExistingFiles::Replace;
             } else {
                 UnknownSwitch(word);
             }

@@ -244,8 +244,14 @@ int Extract(const Options& options, Console& console)
                 all = false;
                 continue;
             }
-            if (present != fs::Kind::Missing && !options.assumeYes &&
-                !console.Ask("File " + m.name + " exists. Overwrite?")) {
+            if (present != fs::Kind::Missing && options.existing == ExistingFiles::Keep) {
+                console.Out("Kept       " + m.name + " (the file there is not overwritten)\n");
+                worse(Warning);
+                all = false;
+                continue;
+            }
+            if (present != fs::Kind::Missing && options.existing == ExistingFiles::Ask &&
+                !options.assumeYes && !console.Ask("File " + m.name + " exists. Overwrite?")) {
                 console.Out("Skipped    " + m.name + "\n");
                 worse(Warning);
                 all = false;

@@ -20,6 +20,10 @@ enum class Command {
     Test = 't'
 };
 
+// What x and e do with a file that is already where a member goes: ask (-y answers yes), keep it
+// (-jk, also under -y) or replace it without asking (-jo).
+enum class ExistingFiles { Ask, Keep, Replace };
+
 // -f1 replaces members older than the file on disk, -f2 members that differ from it (time or size).
 enum class ReplaceRule { Older = 1, Different = 2 };
 
@@ -47,6 +51,8 @@ struct Options {
     std::optional<ReplaceRule> update;    // -u1 / -u2
     std::optional<int> archiveBits;       // -b0 / -b1: accepted; Linux files carry no archive bit
     long long volumeKiB = 0;              // -v2880 etc.; 0 no volumes; -1 for -va (fit free space)
+    // -jk / -jo for x and e: the last one given counts.
+    ExistingFiles existing = ExistingFiles::Ask;
 };
 
 } // namespace jar32

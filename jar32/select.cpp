@@ -72,11 +72,15 @@ bool Selection::Matches(const std::string& pattern, const format::Member& m) con
     if (p.empty())
         return false;
     if (!HasWildcard(p)) {
-        if (m.name == p)
+        // A name without wildcards is that one member, compared byte for byte as Linux names
+        // are: the file "docs" never takes the folder "docs\" along, nor "a.txt" the member
+        // "A.txt". Only a name ending in "\" names a folder: the folder and what lies in it.
+        if (p.back() != '\\')
+            return m.name == p;
+        if (m.kind == format::Kind::Folder && m.name.size() + 1 == p.size() &&
+            p.compare(0, m.name.size(), m.name) == 0)
             return true;
-        // A folder's name picks what lies in it.
-        std::string folder = p.back() == '\\' ? p : p + "\\";
-        return m.name.compare(0, folder.size(), folder) == 0;
+        return m.name.compare(0, p.size(), p) == 0;
     }
     bool memberInRoot = m.name.find('\\') == std::string::npos;
     if (p.find('\\') != std::string::npos)

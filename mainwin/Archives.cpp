@@ -1,8 +1,4 @@
 // Opening, creating and closing archives, the title, and the list of recent archives.
-#include <cctype>
-#include <string>
-#include <vector>
-
 #include "mainwin/Main_unit.h"
 #include "platform/components/ExtListView.h"
 #include "platform/components/MSOfficeCaption.h"
@@ -34,69 +30,6 @@ AnsiString FolderPart(const AnsiString& name)
 AnsiString FilePart(const AnsiString& name)
 {
     return name.SubString(name.LastDelimiter("\\:") + 1, name.Length());
-}
-
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-// "X:\a\..\b" with "." and ".." resolved; ".." stops at the drive's root.
-std::string Normalised(const std::string& drive, const std::string& rest)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    auto flush = [&] {
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        part.clear();
-    };
-    for (char c : rest) {
-        if (IsSeparator(c))
-            flush();
-        else
-            part += c;
-    }
-    flush();
-    std::string result = drive + "\\";
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        result += (i == 0 ? "" : "\\") + parts[i];
-    return result;
-}
-
-// A relative archive name made absolute against the process's current folder, so that a job run
-// in another folder acts on the same file. Absolute names and a name that cannot be resolved (the
-// current folder is gone) stay as they are.
-AnsiString Absolute(const AnsiString& name)
-{
-    const std::string& text = name.str();
-    if (text.empty())
-        return name;
-    const bool hasDrive = text.size() >= 2 && text[1] == ':';
-    if (hasDrive && text.size() >= 3 && IsSeparator(text[2]))
-        return name;
-    if (!hasDrive && text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1]))
-        return name; // a network name: never ours to rewrite
-    const std::string current = win32::CurrentDirectory();
-    if (current.size() < 2 || current[1] != ':')
-        return name;
-    const std::string currentDrive = current.substr(0, 2);
-    const std::string currentRest = current.substr(2);
-    if (hasDrive) {
-        // "X:a": relative to the current folder on the current drive, else to X's root.
-        const std::string drive = text.substr(0, 2);
-        const bool sameDrive = std::toupper(static_cast<unsigned char>(drive[0])) ==
-                               std::toupper(static_cast<unsigned char>(currentDrive[0]));
-        return AnsiString(
-            Normalised(drive, (sameDrive ? currentRest + "\\" : std::string()) + text.substr(2)));
-    }
-    if (IsSeparator(text[0]))
-        return AnsiString(Normalised(currentDrive, text)); // the current drive's root
-    return AnsiString(Normalised(currentDrive, currentRest + "\\" + text));
 }
 
 } // namespace
@@ -170,7 +103,8 @@ bool TMain::OpenJarFile(const AnsiString& Name, bool addToRecent)
 
 void TMain::SetCurrentFile(const AnsiString& Name)
 {
-    CurrentArchive = Absolute(Name);
+    // A relative name is made absolute, so that a job run in another folder acts on the same file.
+    CurrentArchive = win32::AbsolutePath(Name.str());
     MSOfficeCaption1->CaptionText->Caption = CurrentArchive;
     OpenDialog1->InitialDir = GetStartUpFolder();
 }

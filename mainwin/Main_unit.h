@@ -271,6 +271,11 @@ extern TMain* Main;
 void AddToSelection(const AnsiString& CurrentText, TListItem* Item, std::int32_t& Count, std::int64_t& Total,
                     AnsiString& NewText);
 
+// The one password rule of the program (mainwin/Password.cpp): "?" (Jar32 asks for it), or at
+// least 8 characters with no blank, tab, double quote or other control character, so that a
+// password can never split or end the argument line it travels in. The empty text is invalid.
+bool IsPasswordValid(const AnsiString& Password);
+
 // The recent list's helpers (mainwin/Archives.cpp).
 bool ListContains(const AnsiString& Text, TStringList* List);
 AnsiString ShortenPath(const AnsiString& Path);

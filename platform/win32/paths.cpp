@@ -553,6 +553,82 @@ std::string ToWindowsPath(std::string_view linuxPath)
     return out;
 }
 
+std::string FromTypedPath(std::string_view typed)
+{
+    std::string_view text = typed;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    if (!text.empty() && text[0] == '/')
+        return ToWindowsPath(text);
+    if (!text.empty() && text[0] == '~' && (text.size() == 1 || text[1] == '/')) {
+        const std::string home = Getenv("HOME");
+        if (!home.empty() && home[0] == '/')
+            return ToWindowsPath(home + std::string(text.substr(1)));
+    }
+    return std::string(text);
+}
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// The drive ("X:") followed by rest with "." and ".." resolved, ".." stopping at the root.
+std::string JoinResolved(const std::string& drive, std::string_view rest)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&] {
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : rest) {
+        if (IsSeparator(c))
+            flush();
+        else
+            part += c;
+    }
+    flush();
+    std::string result = drive + "\\";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        result += (i == 0 ? "" : "\\") + parts[i];
+    return result;
+}
+
+} // namespace
+
+std::string AbsolutePath(std::string_view windowsPath)
+{
+    const std::string text(windowsPath);
+    if (text.empty())
+        return text;
+    const bool hasDrive = text.size() >= 2 && text[1] == ':';
+    if (hasDrive && text.size() >= 3 && IsSeparator(text[2]))
+        return text;
+    if (!hasDrive && text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1]))
+        return text; // a network name: never ours to rewrite
+    const std::string current = CurrentDirectory();
+    if (current.size() < 2 || current[1] != ':')
+        return text;
+    const std::string currentDrive = current.substr(0, 2);
+    const std::string currentRest = current.substr(2);
+    if (hasDrive) {
+        const std::string drive = text.substr(0, 2);
+        const bool sameDrive = LowerAscii(drive[0]) == LowerAscii(currentDrive[0]);
+        return JoinResolved(drive, (sameDrive ? currentRest + "\\" : std::string()) + text.substr(2));
+    }
+    if (IsSeparator(text[0]))
+        return JoinResolved(currentDrive, text);
+    return JoinResolved(currentDrive, currentRest + "\\" + text);
+}
+
 std::string EscapeName(std::string_view linuxName)
 {
     std::string out;

@@ -57,6 +57,23 @@ std::optional<std::string> ToLinuxPath(std::string_view windowsPath);
 // drive comes back as "\\?\unix\..." (which ToLinuxPath refuses like any such name).
 std::string ToWindowsPath(std::string_view linuxPath);
 
+// A folder or file name as the user typed it into an edit of the program, in Windows form. One
+// pair of double quotes around the whole text is removed (names copied from a shell or a file
+// manager often carry them). A Linux path, absolute ("/home/ann/out") or from the home folder ("~",
+// "~/out", $HOME), is mapped through the drive table as ToWindowsPath does, so "/tmp/out" is
+// "Z:\tmp\out" and never "\tmp\out" on the current drive; "//x" counts as "/x", as on Linux. Any
+// other text is already in Windows form and stays as it is, a relative name included. Every edit
+// that takes a folder or file name hands its text through this before using it.
+std::string FromTypedPath(std::string_view typed);
+
+// A Windows-form name made absolute against the process's current folder: "out" and ".\out"
+// below it, "\out" on the current drive's root, "X:out" below the current folder when X is the
+// current drive and else below X's root; "." and ".." of the relative part are resolved lexically,
+// ".." stopping at the drive's root, and no separator is left at the end except at a root. Names
+// that are absolute already ("X:\..."), network names ("\\server\share") and the empty text come
+// back unchanged, and so does every name while the current folder is gone.
+std::string AbsolutePath(std::string_view windowsPath);
+
 // One name, without separators: Linux bytes -> Windows form (escaping) and back. Only the escapes
 // of the characters above are turned back, so an escaped '/' or NUL can never appear.
 std::string EscapeName(std::string_view linuxName);

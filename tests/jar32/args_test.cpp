@@ -355,7 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
             SwitchCase{"-q", [](const Options& o) { return o.queryEach; }},
             SwitchCase{"-jf", [](const Options& o) { return o.fullPaths; }},
             SwitchCase{"-JL", [](const Options& o) { return o.lockArchive; }},
-            SwitchCase{"-jx", [](const Options& o) { return o.hideContents; }}));
+            SwitchCase{"-jx", [](const Options& o) { return o.hideContents; }},
+            SwitchCase{"-jk", [](const Options& o) { return o.existing == jar32::ExistingFiles::Keep; }},
+            SwitchCase{"-JO", [](const Options& o) { return o.existing == jar32::ExistingFiles::Replace; }}));
 
 TEST(ReadArgs, LaterSwitchWins)
 {
@@ -365,6 +367,9 @@ TEST(ReadArgs, LaterSwitchWins)
     EXPECT_EQ(o.level, 2);
     EXPECT_EQ(o.volumeKiB, -1);
     EXPECT_EQ(o.stamp, 1);
+    EXPECT_EQ(Read(" x -jo -jk \"C:\\a.j\"", files).existing, jar32::ExistingFiles::Keep);
+    EXPECT_EQ(Read(" x -jk -jo \"C:\\a.j\"", files).existing, jar32::ExistingFiles::Replace);
+    EXPECT_EQ(Read(" x \"C:\\a.j\"", files).existing, jar32::ExistingFiles::Ask);
 }
 
 TEST(ReadArgs, SeveralExclusionsAddUp)

@@ -163,6 +163,136 @@ TEST_F(RoundTrip, ExtractAsksBeforeOverwriting)
     EXPECT_EQ(Read(root / "out/a.txt"), "archived");
 }
 
+TEST_F(RoundTrip, ExistingFilesKeptOrReplacedAsTheSwitchSays)
+{
+    Write("a.txt", "archived a");
+    Write("docs/b.txt", "archived b");
+    ASSERT_EQ(Do(Command::Add, {"a.txt", "docs\\*"}).code, 0);
+    auto mine = [this] {
+        stdfs::remove_all(root / "out");
+        Write(root / "out/a.txt", "mine");
+    };
+
+    // -jk keeps every file there, with -y too and without it, and asks nothing.
+    using Tweak = void (*)(jar32::Options&);
+    for (Tweak keep : {Tweak([](jar32::Options& o) { o.existing = jar32::ExistingFiles::Keep; }),
+                       Tweak([](jar32::Options& o) {
+                           o.existing = jar32::ExistingFiles::Keep;
+                           o.assumeYes = false;
+                       })}) {
+        mine();
+        Result kept = Do(Command::Extract, {"*"}, keep);
+        EXPECT_EQ(kept.code, jar32::Warning) << kept.err;
+        EXPECT_TRUE(lastQuestions.empty());
+        EXPECT_EQ(Read(root / "out/a.txt"), "mine");
+        EXPECT_EQ(Read(root / "out/docs/b.txt"), "archived b") << "the new file is written";
+        EXPECT_NE(kept.out.find("Kept       a.txt"), std::string::npos) << kept.out;
+    }
+    // e as well.
+    mine();
+    Result flat =
+        Do(Command::ExtractFlat, {"*"}, [](jar32::Options& o) { o.existing = jar32::ExistingFiles::Keep; });
+    EXPECT_EQ(flat.code, jar32::Warning);
+    EXPECT_EQ(Read(root / "out/a.txt"), "mine");
+    EXPECT_EQ(Read(root / "out/b.txt"), "archived b");
+
+    // -jo replaces without a question, also with no -y and nobody to answer.
+    mine();
+    Result replaced = Do(Command::Extract, {"*"}, [](jar32::Options& o) {
+        o.existing = jar32::ExistingFiles::Replace;
+        o.assumeYes = false;
+    });
+    EXPECT_EQ(replaced.code, 0) << replaced.err;
+    EXPECT_TRUE(lastQuestions.empty());
+    EXPECT_EQ(Read(root / "out/a.txt"), "archived a");
+
+    // Nothing there: -jk writes everything and says all is well.
+    stdfs::remove_all(root / "out");
+    Result fresh =
+        Do(Command::Extract, {"*"}, [](jar32::Options& o) { o.existing = jar32::ExistingFiles::Keep; });
+    EXPECT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_EQ(Read(root / "out/a.txt"), "archived a");
+}
+
+TEST_F(RoundTrip, ARootFileDoesNotTakeTheFolderOfItsName)
+{
+    // The root file "docs" and the folder "docs\", added from two places.
+    Write(root / "one/docs", "the file");
+    Write(root / "two/docs/a.txt", "in the folder");
+    Write(root / "two/docs/b.txt", "also in it");
+    stdfs::current_path(root / "one");
+    ASSERT_EQ(Do(Command::Add, {"docs"}).code, 0);
+    stdfs::current_path(root / "two");
+    ASSERT_EQ(Do(Command::Add, {"docs\\*"}).code, 0);
+    ASSERT_EQ(Members(), (std::vector<std::string>{"docs", "docs\\a.txt", "docs\\b.txt"}));
+
+    struct Case {
+        std::string name;
+        Command command;
+        std::set<std::string> files;
+    };
+    const Case cases[] = {
+        {"\\docs", Command::Extract, {"docs"}},
+        {"docs", Command::Extract, {"docs"}},
+        {"docs", Command::ExtractFlat, {"docs"}},
+        {"docs\\", Command::Extract, {"docs/a.txt", "docs/b.txt"}},
+        {"docs\\a.txt", Command::Extract, {"docs/a.txt"}},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove_all(root / "out");
+        Result r = Do(c.command, {c.name});
+        EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
+        std::set<std::string> got;
+        for (const auto& e : stdfs::recursive_directory_iterator(root / "out"))
+            if (e.is_regular_file())
+                got.insert(stdfs::relative(e.path(), root / "out").string());
+        EXPECT_EQ(got, c.files) << c.name;
+    }
+    EXPECT_EQ(Read(root / "out/docs/a.txt"), "in the folder");
+
+    Result d = Do(Command::Delete, {"\\docs"});
+    ASSERT_EQ(d.code, 0) << d.err;
+    EXPECT_EQ(Members(), (std::vector<std::string>{"docs\\a.txt", "docs\\b.txt"}));
+}
+
+TEST_F(RoundTrip, ExactNamesKeepTheirCase)
+{
+    Write("a.txt", "lower");
+    Write("A.txt", "upper");
+    ASSERT_EQ(Do(Command::Add, {"a.txt", "A.txt"}).code, 0);
+    ASSERT_EQ(Members(), (std::vector<std::string>{"A.txt", "a.txt"}));
+
+    Result x = Do(Command::Extract, {"\\A.txt"});
+    EXPECT_EQ(x.code, 0) << x.err;
+    EXPECT_EQ(Read(root / "out/A.txt"), "upper");
+    EXPECT_FALSE(stdfs::exists(root / "out/a.txt"));
+    // A name in neither case matches nothing: exit 1, nothing written.
+    stdfs::remove_all(root / "out");
+    Result none = Do(Command::Extract, {"\\a.TXT"});
+    EXPECT_EQ(none.code, jar32::Warning);
+    EXPECT_NE(none.err.find("a.TXT"), std::string::npos) << none.err;
+    EXPECT_TRUE(stdfs::is_empty(root / "out"));
+
+    ASSERT_EQ(Do(Command::Delete, {"\\a.txt"}).code, 0);
+    EXPECT_EQ(Members(), std::vector<std::string>{"A.txt"});
+}
+
+TEST_F(RoundTrip, ANameThatMatchesNothingWritesNothing)
+{
+    Write("a.txt", "a");
+    ASSERT_EQ(Do(Command::Add, {"a.txt"}).code, 0);
+    for (Command c : {Command::Extract, Command::ExtractFlat}) {
+        stdfs::remove_all(root / "out");
+        Result r = Do(c, {"\\missing.txt"});
+        EXPECT_EQ(r.code, jar32::Warning);
+        EXPECT_NE(r.err.find("No member matches \\missing.txt"), std::string::npos) << r.err;
+        EXPECT_TRUE(stdfs::is_empty(root / "out"));
+    }
+    Result d = Do(Command::Delete, {"\\missing.txt"});
+    EXPECT_EQ(d.code, jar32::Warning) << d.err;
+    EXPECT_EQ(Members(), std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(RoundTrip, DeleteKeepsTheRestAndEmptiesCleanly)
 {
     for (int i = 0; i < 20; ++i)

@@ -432,6 +432,85 @@ TEST_F(CurrentFolder, FailuresLeaveItWhereItWas)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Typed names
+
+class TypedPath : public PrefixTest {};
+
+TEST_F(TypedPath, LinuxPathsGoThroughTheDriveTableAndWindowsFormsStay)
+{
+    fs::create_directories(root / "data");
+    MapDrive('d', root / "data");
+    const std::string home = win32::ToWindowsPath((root / "home").string());
+    const std::string data = "D:";
+    struct Case {
+        std::string typed, expected;
+    };
+    const Case cases[] = {
+        {"/tmp/out", "Z:\\tmp\\out"},
+        {"\"/tmp/my out\"", "Z:\\tmp\\my out"},
+        {(root / "data/sub/").string(), data + "\\sub"},
+        {"//tmp//x/../y", "Z:\\tmp\\y"},
+        {"/", "Z:\\"},
+        {"~", home},
+        {"~/out", home + "\\out"},
+        {"\"~/out\"", home + "\\out"},
+        {"/tmp/a\"b", "Z:\\tmp\\a" + win32::EscapeName("\"") + "b"},
+        // Windows forms, relative names and what merely looks like a home are left alone.
+        {"C:\\out", "C:\\out"},
+        {"\"C:\\my out\"", "C:\\my out"},
+        {"\\tmp\\out", "\\tmp\\out"},
+        {"out\\sub", "out\\sub"},
+        {"~ann", "~ann"},
+        {"x~/y", "x~/y"},
+        {"\"", "\""},
+        {"\"\"", ""},
+        {"\"C:\\a\"\"", "C:\\a\""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::FromTypedPath(c.typed), c.expected) << c.typed;
+}
+
+TEST_F(TypedPath, HomeWithoutAnAbsoluteHomeStaysAsTyped)
+{
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(win32::FromTypedPath("~/out"), "~/out");
+    ::setenv("HOME", "relative/home", 1);
+    EXPECT_EQ(win32::FromTypedPath("~"), "~");
+}
+
+TEST_F(TypedPath, AbsolutePathResolvesAgainstTheCurrentFolder)
+{
+    fs::create_directories(DriveC() / "work/sub");
+    ASSERT_TRUE(win32::SetCurrentDirectory("C:\\work\\sub"));
+    struct Case {
+        const char* given;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"out", "C:\\work\\sub\\out"},
+        {".\\out\\", "C:\\work\\sub\\out"},
+        {"..\\..\\..\\out", "C:\\out"},
+        {"a/./b/../c", "C:\\work\\sub\\a\\c"},
+        {".", "C:\\work\\sub"},
+        {"\\top", "C:\\top"},
+        {"c:rel", "c:\\work\\sub\\rel"},
+        {"Q:rel", "Q:\\rel"},
+        {"C:\\kept\\..\\as\\is", "C:\\kept\\..\\as\\is"},
+        {"\\\\server\\share", "\\\\server\\share"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::AbsolutePath(c.given), c.expected) << c.given;
+
+    // With the current folder gone nothing can be resolved: the name stays as it was.
+    fs::create_directories(root / "gone");
+    fs::current_path(root / "gone");
+    fs::remove(root / "gone");
+    EXPECT_EQ(win32::AbsolutePath("out"), "out");
+}
+
+// ---------------------------------------------------------------------------------------------
 // Wildcards
 
 TEST(WildcardMatch, DosRules)
