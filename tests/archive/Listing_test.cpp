@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/vcl/SysUtils.h"
+#include "tests/archive/fakejar32.h"
 #include "tests/mainwin/main_fixture.h"
 using listingtest::MainWindowTest;
 using listingtest::Row;
@@ -613,6 +614,53 @@ TEST_F(ListingTest, ListWithARedirectFileThatCannotBeMadeReadsNoOutput)
     EXPECT_FALSE(main->List());
     EXPECT_EQ(OldRows, Rows());
 }
+
+// ---- What the list job hands the archiver (the recording fakejar32) ----
+
+std::string Text(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+struct ArgumentsCase {
+    const char* name;
+    const char* password;
+    const char* before; // the argument line up to the archive's name in double quotes
+};
+
+class ListArguments : public ListingTest, public ::testing::WithParamInterface<ArgumentsCase> {};
+
+// The archive's folder and name hold blanks: only the quotes keep it one argument.
+TEST_P(ListArguments, TheArgumentFileHoldsTheLineByteForByte)
+{
+    kvtest::FakeJar32 jar(root / "jar");
+    jar.Answer(Text(Worked()));
+    main->Jar32Path = kvtest::FakeJar32::Program().c_str();
+    const std::string archive = listingtest::Win(work / "my archives" / "two words.j");
+    main->CurrentArchive = archive.c_str();
+    main->Password = GetParam().password;
+    EXPECT_TRUE(main->List());
+    const kvtest::FakeJar32::Run run = jar.Only();
+    EXPECT_EQ(std::string(GetParam().before) + "\"" + archive + "\"",
+              run.args.value_or("<no argument file>"));
+    EXPECT_EQ((std::vector<std::string>{kvtest::FakeJar32::Program(), "@" + main->ArgsFile.str()}), run.argv);
+    EXPECT_EQ(fs::canonical(listingtest::Linux(main->TempFolder)).string(), run.cwd);
+    EXPECT_FALSE(run.listName.has_value()) << "a listing names no list file";
+    EXPECT_EQ(WorkedRows, Rows()) << "the answer was read as the listing";
+    EXPECT_FALSE(fs::exists(listingtest::Linux(main->ArgsFile)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passwords, ListArguments,
+                         ::testing::Values(ArgumentsCase{"None", "", " l "},
+                                           ArgumentsCase{"AskedFor", "?", " l "},
+                                           ArgumentsCase{"Given", "secret99", " l -gsecret99 "},
+                                           ArgumentsCase{"GivenWithSigns", "s3cr@t-%!", " l -gs3cr@t-%! "}),
+                         [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A stand-in for jar32 that runs this shell text in the temporary folder.
 void FakeArchiver(TMain* main, const fs::path& folder, const std::string& body)

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real program under Xvfb with a fresh prefix, given a jar32 archive of three members on its
-# command line: the window title names the archive, jar32's listing is made, no error box shows,
-# and a screenshot of the screen is saved.
+# command line, in a folder and under a name that hold blanks: the window title names the archive,
+# jar32's listing is made, no error box shows, and a screenshot of the screen is saved.
 #   open_archive_test.sh BIN_DIR SHOT_FILE
 # BIN_DIR holds kavrum and jar32; SHOT_FILE is where the screenshot goes (build/kavrum-open.png).
 # Needs xvfb-run, xwininfo (x11-utils) and import (imagemagick).
@@ -20,25 +20,27 @@ for program in kavrum jar32; do
 done
 
 kv_make_work kavrum
-mkdir -p "$work/src/docs"
+mkdir -p "$work/src/docs" "$work/my archives"
 
 kv_inside <<'INSIDE'
 bin=$1 shot=$2 work=$3
 kv_isolate "$work"
 
-# The archive: three members, two of them in a folder.
+# The archive: three members, two of them in a folder. Only quotes keep its name one argument on
+# the command lines that reach jar32.
+path="$work/my archives/three files.j"
 cd "$work/src"
 printf 'one\n' > one.txt
 printf 'two\n' > docs/two.txt
 printf 'three\n' > docs/three.txt
-"$bin/jar32" a "$work/three.j" -r '*.*' > "$work/jar32.log"
+"$bin/jar32" a "$path" -r '*.*' > "$work/jar32.log"
 cd "$work"
 
 # Z: is the root, so the archive's name in Windows form is its path with backslashes.
-archive="Z:${work//\//\\}\\three.j"
+archive="Z:${path//\//\\}"
 title="Kavrum 1.23 - $archive"
 
-"$bin/kavrum" "$work/three.j" >"$work/kavrum.log" 2>&1 &
+"$bin/kavrum" "$path" >"$work/kavrum.log" 2>&1 &
 pid=$!
 
 windows() { xwininfo -root -tree 2>/dev/null || true; }
@@ -57,6 +59,7 @@ boxes() { windows | grep -E '^ *0x[0-9a-f]+ "(Error|Confirm|Information|Warning)
 # The window and the listing come within seconds; give a slow machine 60.
 for _ in $(seq 600); do
     alive
+    [ -z "$(boxes)" ] || fail "a message box showed: $(boxes)"
     if windows | grep -qF "\"$title\"" && listed; then
         break
     fi
