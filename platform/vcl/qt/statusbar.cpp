@@ -143,6 +143,14 @@ void StatusBarImpl::Rebuild()
         }
 }
 
+void StatusBarImpl::NameChanged(int index)
+{
+    if (index < 0 || index >= static_cast<int>(children_.size()) || !children_[index])
+        return;
+    QAccessibleEvent ev(children_[index].data(), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&ev);
+}
+
 void StatusBarImpl::Layout()
 {
     for (std::size_t i = 0; i < children_.size(); ++i)
@@ -226,34 +234,48 @@ void TStatusPanel::SetText(const AnsiString& v)
     owner_->bar_->PanelsChanged();
 }
 
+// Setting a value a panel already has changes nothing: a drawing handler may set them on every
+// paint, and a repaint asked for from inside a paint would paint again without end.
 void TStatusPanel::SetWidth(int v)
 {
+    if (v == width_)
+        return;
     width_ = v;
     owner_->bar_->PanelsChanged();
 }
 
 void TStatusPanel::SetAlignment(TAlignment v)
 {
+    if (v == alignment_)
+        return;
     alignment_ = v;
     owner_->bar_->PanelsChanged();
 }
 
 void TStatusPanel::SetBevel(TStatusPanelBevel v)
 {
+    if (v == bevel_)
+        return;
     bevel_ = v;
     owner_->bar_->PanelsChanged();
 }
 
 void TStatusPanel::SetStyle(TStatusPanelStyle v)
 {
+    if (v == style_)
+        return;
     style_ = v;
     owner_->bar_->PanelsChanged();
 }
 
 void TStatusPanel::SetAccessibleName(const AnsiString& v)
 {
+    if (v == accessibleName_)
+        return;
     accessibleName_ = v;
-    owner_->bar_->PanelsChanged();
+    // Only what assistive technology reads changes; nothing is drawn differently.
+    if (owner_->bar_->impl_)
+        owner_->bar_->impl_->NameChanged(index_);
 }
 
 TStatusPanels::~TStatusPanels() = default;

@@ -33,7 +33,10 @@ public:
     QWidget* Widget() const;
     TStatusBar* Owner() const { return owner_; }
     QRect PanelRect(int index) const;
+    // Panels added, removed or changed: lays out and repaints the bar.
     void Rebuild();
+    // The accessible name of one panel changed: tells assistive technology, repaints nothing.
+    void NameChanged(int index);
     void Layout();
     void Paint(QWidget* w);
     TCanvas* IdleCanvas();

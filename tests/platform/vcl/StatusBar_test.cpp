@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,20 @@
 #include "platform/vcl/Forms.h"
 
 namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 class StatusBarTest : public ::testing::Test {
 protected:
@@ -156,6 +171,31 @@ TEST_F(StatusBarTest, EveryPanelIsAccessibleOwnerDrawnOnesByName)
     EXPECT_EQ(iface->child(4)->text(QAccessible::Name), "Idle");
     bar->Panels->Items[4]->AccessibleName = "Busy";
     EXPECT_EQ(iface->child(4)->text(QAccessible::Name), "Busy");
+}
+
+TEST_F(StatusBarTest, AnIdleBarDoesNotPaintAgainWhenItsDrawingNamesThePicture)
+{
+    // As the main window does: the drawing names the picture it draws, on every paint.
+    bar->OnDrawPanel = [](TStatusBar*, TStatusPanel* p, const TRect&) { p->AccessibleName = "Idle"; };
+    PaintCounter counter(bar->Widget());
+    Show();
+    QTest::qWait(100); // the first paint, and whatever it posted
+    ASSERT_GT(counter.paints, 0) << "the bar was painted once shown";
+    const int settled = counter.paints;
+    QTest::qWait(1000);
+    EXPECT_EQ(settled, counter.paints) << "an idle bar painted again";
+
+    // A new name for the picture reaches assistive technology without a paint of its own.
+    bar->OnDrawPanel = nullptr;
+    bar->Panels->Items[4]->AccessibleName = "Busy";
+    QTest::qWait(100);
+    EXPECT_EQ(settled, counter.paints);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar->Widget());
+    EXPECT_EQ(iface->child(4)->text(QAccessible::Name), "Busy");
+    // A panel's text does change what is drawn.
+    bar->Panels->Items[3]->Text = "Selected 1 file(s); 3 bytes";
+    QTest::qWait(100);
+    EXPECT_GT(counter.paints, settled);
 }
 
 TEST_F(StatusBarTest, SimplePanelShowsOneText)
