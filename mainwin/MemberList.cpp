@@ -304,7 +304,11 @@ void TMain::ListViewKeyUp(TObject* Sender, WORD& Key, TShiftState Shift)
     TListItem* focused = ListView->ItemFocused;
     if (focused == nullptr)
         return;
-    if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl))
+    // The release of Shift or Ctrl itself comes without that key in Shift. Taken as any other
+    // key, it would show the focused row alone after a Ctrl-click, a Shift-click or Ctrl+/; it
+    // ends a selection made with the key held, so it recounts.
+    const bool modifierReleased = Key == VK_SHIFT || Key == VK_CONTROL;
+    if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || modifierReleased)
         Recount(*this);
     else if (Key == VK_SPACE || focused->Selected)
         SelectOnly(*this, focused);

@@ -3,6 +3,10 @@
 // job runs.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -95,6 +99,39 @@ protected:
         main->ListView->DoMouseDown(mbLeft, {}, last.Left + 5, y);
     }
     void KeyUp(WORD key, TShiftState shift = {}) { main->ListView->DoKeyUp(key, shift); }
+
+    // The real view behind the list, shown, active and focused, for events as a user makes them.
+    QAbstractItemView* FocusedView()
+    {
+        ShowWindow();
+        QWidget* window = main->Widget()->window();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* view = qobject_cast<QAbstractItemView*>(main->ListView->ViewWidget());
+        EXPECT_NE(nullptr, view);
+        view->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(view, QApplication::focusWidget());
+        return view;
+    }
+    // The middle of the row, in the view's viewport.
+    QPoint RowPoint(QAbstractItemView* view, TListItem* item)
+    {
+        const TRect r = main->ListView->ItemRect(item);
+        return view->viewport()->mapFrom(main->ListView->Widget(),
+                                         QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+    // A real click of the left button; the modifiers are those held down.
+    void RealClick(QAbstractItemView* view, TListItem* item, Qt::KeyboardModifiers held = {})
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, held, RowPoint(view, item));
+    }
+    // A modifier key going down and up as the X server sends it: the press without the
+    // modifier in its state, the release with it (Qt reports both as the state after the event).
+    static void PressModifier(QAbstractItemView* view, Qt::Key key) { QTest::keyPress(view, key); }
+    static void ReleaseModifier(QAbstractItemView* view, Qt::Key key)
+    {
+        QTest::keyRelease(view, key, key == Qt::Key_Shift ? Qt::ShiftModifier : Qt::ControlModifier);
+    }
     bool shown = false;
 };
 
@@ -525,6 +562,59 @@ TEST_F(MemberListTest, KeyReleasesFollowTheFocusedRow)
     main->ListView->ClearSelection();
     KeyUp(VK_CONTROL, {ssCtrl});
     EXPECT_EQ("Selected 0 file(s); 0 bytes", Panel3());
+}
+
+TEST_F(MemberListTest, LettingGoOfShiftOrCtrlKeepsTheSelectionCounted)
+{
+    TListItem* a = Member("a", "10");
+    TListItem* b = Member("b", "4");
+    TListItem* c = Member("c", "2");
+    QAbstractItemView* view = FocusedView();
+
+    // Three rows by Ctrl-clicks: a plain click, then Ctrl held over two more.
+    RealClick(view, a);
+    EXPECT_EQ("Selected 1 file(s); 10 bytes", Panel3());
+    PressModifier(view, Qt::Key_Control);
+    RealClick(view, b, Qt::ControlModifier);
+    RealClick(view, c, Qt::ControlModifier);
+    EXPECT_EQ("Selected 3 file(s); 16 bytes", Panel3());
+    ReleaseModifier(view, Qt::Key_Control);
+    EXPECT_EQ(3, main->ListView->SelCount.Get());
+    EXPECT_EQ("Selected 3 file(s); 16 bytes", Panel3()) << "after Ctrl is let go";
+
+    // A range by a Shift-click.
+    RealClick(view, c);
+    EXPECT_EQ("Selected 1 file(s); 2 bytes", Panel3());
+    PressModifier(view, Qt::Key_Shift);
+    RealClick(view, b, Qt::ShiftModifier);
+    EXPECT_EQ("Selected 2 file(s); 6 bytes", Panel3());
+    ReleaseModifier(view, Qt::Key_Shift);
+    EXPECT_EQ(2, main->ListView->SelCount.Get());
+    EXPECT_EQ("Selected 2 file(s); 6 bytes", Panel3()) << "after Shift is let go";
+
+    // Ctrl+Down moves the focus and leaves the selection; each release recounts it.
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(2, main->ListView->SelCount.Get());
+    EXPECT_EQ("Selected 2 file(s); 6 bytes", Panel3());
+
+    // Other keys keep their own rule: the space bar counts the focused row alone.
+    b->Focused = true;
+    QTest::keyRelease(view, Qt::Key_Space);
+    EXPECT_EQ("Selected 1 file(s); 4 bytes", Panel3());
+}
+
+TEST_F(MemberListTest, SelectAllByItsShortcutStaysCountedWhenTheKeysAreLetGo)
+{
+    Member("a", "4000");
+    Member("b", "25");
+    Member("c", "5");
+    QAbstractItemView* view = FocusedView();
+    // Ctrl down, "/" down and up, Ctrl up: every key event a user's Ctrl+/ makes.
+    QTest::keyClick(view, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(3, main->ListView->SelCount.Get());
+    EXPECT_EQ("Selected 3 file(s); " + Grouped({"4", "030"}) + " bytes", Panel3());
+    EXPECT_EQ(3, main->SelectionCount);
+    EXPECT_EQ(4030, main->SelectionBytes);
 }
 
 TEST_F(MemberListTest, SelectAllSelectsAndCountsEveryRow)
