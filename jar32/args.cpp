@@ -97,6 +97,12 @@ bool ParseNumber(std::string_view digits, long long& value)
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
+// The start of a password switch (switch letters are case-insensitive).
+bool LooksLikePassword(std::string_view text)
+{
+    return text.size() >= 2 && text[0] == '-' && Lower(text[1]) == 'g';
+}
+
 // A file name written unquoted may have been cut at a blank: nothing there, or a folder of that
 // name ("C:\My" beside "C:\My Temp\").
 bool MayBeCut(FileText::Status status)
@@ -161,6 +167,12 @@ public:
     {
         for (std::size_t i = 0; i < words.size(); ++i) {
             const Word& word = words[i];
+            if (word.quoted && LooksLikePassword(word.text)) {
+                // "-gMy Secret" quoted whole: the user meant a password, and taken as a name it
+                // would end up in clear on disk while the archive goes unprotected.
+                throw ArgsError("A quoted word begins with \"-g\": a password is written -g\"...\", "
+                                "with the quotes after -g (a file of such a name: .\\-g...).");
+            }
             if (!word.quoted && !word.text.empty() && word.text.front() == '-') {
                 ApplySwitch(word.text);
             } else if (!word.quoted && !word.text.empty() && word.text.front() == '@') {

@@ -1,7 +1,9 @@
 // a, f, m, u and d: every command that changes an archive builds a complete new one beside it (or
 // in -w) and renames it into place; the old archive stays whole until that rename.
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "jar32/exitcodes.h"
@@ -288,7 +290,15 @@ std::uint32_t AttributesOf(const Source& s)
     return a;
 }
 
+// How long a change waits for another process to release the folder's lock.
+std::chrono::milliseconds lockWait{60'000};
+
 } // namespace
+
+void SetLockWaitForTesting(std::chrono::milliseconds wait)
+{
+    lockWait = wait;
+}
 
 int Change(const Options& options, Console& console)
 {
@@ -304,9 +314,20 @@ int Change(const Options& options, Console& console)
     if (fs::Inspect(FolderOf(path)).kind == fs::Kind::Folder) {
         lock.emplace(FolderOf(path));
         if (!lock->TryLock()) {
+            // Another jar32 finishes its change; a process that merely keeps the lock must not
+            // keep this run waiting for ever.
             console.Error("Waiting for another jar32 that is changing an archive in this folder ...");
-            while (!lock->Lock())
+            const auto deadline = std::chrono::steady_clock::now() + lockWait;
+            while (!lock->TryLock()) {
                 CheckSignals();
+                if (std::chrono::steady_clock::now() >= deadline)
+                    throw Failure(FatalError, "The folder of " + options.archive +
+                                                  " is still locked by another process after " +
+                                                  std::to_string(lockWait.count() / 1000) +
+                                                  " seconds; nothing was changed. Try again once it "
+                                                  "has finished.");
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
         }
     }
     fs::Info existing = fs::Inspect(path);
@@ -582,6 +603,11 @@ int Change(const Options& options, Console& console)
             added[k] = true;
         }
         builder.Finish();
+        // Output that was lost (a closed pipe) fails the run with 5, which promises the old archive:
+        // so it is found out before anything is renamed.
+        if (!console.Flush())
+            throw Failure(WriteError,
+                          "Cannot write to standard output: " + options.archive + " is left as it was");
         sink.Commit(path, old ? old->VolumeCount() : 1);
 
         if (options.stamp == 1 && newest != 0)

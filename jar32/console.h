@@ -15,6 +15,9 @@ public:
     virtual bool Ask(const std::string& question) = 0;
     // The password typed at the terminal (for -g?), without echo; empty at end of input.
     virtual std::string AskPassword(const std::string& prompt) = 0;
+    // Writes out what Out has buffered; false once anything written to standard output was lost
+    // (a full disk under the output file, a pipe nobody reads any more).
+    virtual bool Flush() { return true; }
 };
 
 } // namespace jar32

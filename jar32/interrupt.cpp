@@ -9,17 +9,22 @@ namespace jar32 {
 
 namespace {
 
-std::atomic<int> requested{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from a signal handler");
+// The request's exit code, and whether requests are held off: one word, so that the handler and
+// HoldInterrupts never both think they came first.
+constexpr int kHeld = 0x100;
+std::atomic<int> state{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the state is changed from a signal handler");
 
 void OnConsoleSignal(win32::ConsoleSignal signal)
 {
     const int code = signal == win32::ConsoleSignal::Interrupt ? Interrupted : Terminated;
-    int none = 0;
-    if (!requested.compare_exchange_strong(none, code)) {
-        // Asked twice: the engine did not get to stop; the old archive is whole anyway.
-        win32::ExitAtOnce(requested.load());
-    }
+    int seen = 0;
+    if (state.compare_exchange_strong(seen, code))
+        return;
+    if (seen & kHeld)
+        return; // the commit has begun: the run completes
+    // Asked twice: the engine did not get to stop; the old archive is whole anyway.
+    win32::ExitAtOnce(seen);
 }
 
 } // namespace
@@ -27,27 +32,41 @@ void OnConsoleSignal(win32::ConsoleSignal signal)
 void InstallInterruptHandler()
 {
     win32::SetConsoleSignalHandler(OnConsoleSignal);
+    win32::IgnoreBrokenPipes();
 }
 
 bool InterruptRequested() noexcept
 {
-    return requested.load(std::memory_order_relaxed) != 0;
+    const int now = state.load(std::memory_order_relaxed);
+    return now != 0 && !(now & kHeld);
 }
 
 int InterruptExitCode() noexcept
 {
-    return requested.load();
+    const int now = state.load();
+    return now & kHeld ? 0 : now;
 }
 
 void RequestInterrupt(int exitCode) noexcept
 {
     int none = 0;
-    requested.compare_exchange_strong(none, exitCode);
+    state.compare_exchange_strong(none, exitCode);
+}
+
+bool HoldInterrupts() noexcept
+{
+    int none = 0;
+    return state.compare_exchange_strong(none, kHeld) || none == kHeld;
+}
+
+bool InterruptsHeld() noexcept
+{
+    return state.load() == kHeld;
 }
 
 void ClearInterrupt() noexcept
 {
-    requested.store(0);
+    state.store(0);
     win32::ClearConsoleSignal();
 }
 

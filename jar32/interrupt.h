@@ -6,7 +6,8 @@
 namespace jar32 {
 
 // Sets the handler for Ctrl-C (exit 11), SIGTERM and a closed terminal (exit 13). A second signal
-// while the first is being handled leaves at once with its code.
+// while the first is being handled leaves at once with its code. A write to a closed pipe fails
+// (and is reported) instead of ending the program.
 void InstallInterruptHandler();
 
 // True once a signal asked the program to stop.
@@ -16,10 +17,18 @@ bool InterruptRequested() noexcept;
 // 0 while nothing was requested.
 int InterruptExitCode() noexcept;
 
+// Called just before a change renames its first file into place: from then on signals no longer
+// stop the run, which completes and reports its own outcome (a half-renamed archive would be worse
+// than either the old or the new one). False, holding nothing, when a request came first.
+bool HoldInterrupts() noexcept;
+
+// True once HoldInterrupts succeeded: the change's commit has begun.
+bool InterruptsHeld() noexcept;
+
 // Records a request as the signal handler does (async-signal-safe). Also for tests.
 void RequestInterrupt(int exitCode) noexcept;
 
-// Forgets a request. For tests.
+// Forgets a request and a hold. For tests.
 void ClearInterrupt() noexcept;
 
 } // namespace jar32

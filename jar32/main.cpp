@@ -95,9 +95,11 @@ int main(int argc, char** argv)
         terminal.Error(code == jar32::Interrupted ? "Interrupted by Ctrl-C." : "Terminated.");
     }
     if (!terminal.Flush() && (code == jar32::Success || code == jar32::Warning)) {
-        // The output (a listing the front end reads) was not all written.
+        // The output (a listing the front end reads) was not all written. A change whose new
+        // archive is in place still reports what it did: 5 would say the old one was kept.
         terminal.Error("Error writing to standard output.");
-        code = jar32::WriteError;
+        if (!jar32::InterruptsHeld())
+            code = jar32::WriteError;
     }
     return code;
 }

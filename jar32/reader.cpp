@@ -75,6 +75,13 @@ std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::
         std::string path = VolumeName(linuxPath, n);
         Volume v;
         try {
+            fs::Info kind = fs::Inspect(path);
+            if (kind.kind == fs::Kind::Missing)
+                throw Failure(CannotOpen, "Cannot open volume " + std::to_string(n) + " of " + shownName +
+                                              ": it does not exist");
+            if (kind.kind != fs::Kind::File)
+                throw Failure(CannotOpen, "Cannot open volume " + std::to_string(n) + " of " + shownName +
+                                              ": it is not a regular file");
             v.file = fs::File::OpenRead(path);
         } catch (const fs::IoError& e) {
             throw Failure(CannotOpen,

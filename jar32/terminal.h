@@ -26,8 +26,9 @@ public:
     std::string AskPassword(const std::string& prompt) override;
 
     // Flushes standard output; false when anything written to it was lost (a full disk under the
-    // front end's output file), so that a listing cut short is not reported as success.
-    bool Flush();
+    // front end's output file, a closed pipe), so that a listing cut short is not reported as
+    // success.
+    bool Flush() override;
 
     // Longest answer or password taken; longer ones are refused rather than cut.
     static constexpr std::size_t MaxAnswer = 1024;

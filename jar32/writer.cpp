@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jar32/exitcodes.h"
+#include "jar32/interrupt.h"
 
 namespace jar32 {
 
@@ -197,6 +198,9 @@ std::uint32_t Sink::Finish(const std::function<format::Bytes(std::uint32_t)>& he
 
 void Sink::Commit(const std::string& finalPath, std::uint32_t oldVolumes)
 {
+    // From the first rename on, the change completes whatever signal comes.
+    if (!HoldInterrupts())
+        CheckSignals();
     for (std::size_t i = parts_.size(); i-- > 0;) {
         MoveInto(parts_[i].temp, VolumeName(finalPath, static_cast<std::uint32_t>(i + 1)), mode_);
         parts_[i].temp.clear();

@@ -219,6 +219,14 @@ void SetConsoleSignalHandler(void (*handler)(ConsoleSignal))
     }
 }
 
+void IgnoreBrokenPipes()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 PseudoTerminal::PseudoTerminal()
 {
     keyboard_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -82,6 +82,10 @@ enum class ConsoleSignal { Interrupt, Terminate }; // Ctrl-C (SIGINT); SIGTERM o
 // signal on, ConsoleInput's reads end at once (nullopt), also one that was already waiting.
 void SetConsoleSignalHandler(void (*handler)(ConsoleSignal));
 
+// A write to a pipe whose reader has gone fails with an error (EPIPE) instead of ending the process
+// by SIGPIPE, so the program can clean up and report it.
+void IgnoreBrokenPipes();
+
 // Forgets that a signal came, so that questions wait for input again. For tests.
 void ClearConsoleSignal();
 

@@ -384,11 +384,32 @@ TEST(ReadArgs, SeveralExclusionsAddUp)
 
 TEST(ReadArgs, QuotedWordsAreNames)
 {
-    const Options o = Read(" x \"C:\\a.j\" \"-y\" \"@L\" \"-gpw\" plain");
+    const Options o = Read(" x \"C:\\a.j\" \"-y\" \"@L\" \"-o\" plain");
     EXPECT_FALSE(o.assumeYes);
-    EXPECT_FALSE(o.password.has_value());
+    EXPECT_FALSE(o.outputDir.has_value());
     EXPECT_FALSE(o.listFileGiven);
-    EXPECT_EQ(o.names, (Names{"-y", "@L", "-gpw", "plain"}));
+    EXPECT_EQ(o.names, (Names{"-y", "@L", "-o", "plain"}));
+}
+
+// A password quoted whole ("-gMy Secret") would be stored in clear as a name, and the archive left
+// unprotected: in whatever place the word stands it is refused, and the message does not repeat it.
+TEST(ReadArgs, QuotedPasswordSwitchIsNoName)
+{
+    for (const std::string line :
+         {" a -y \"C:\\a.j\" \"-gMy Secret\"", " a \"-gMy Secret\" \"C:\\a.j\" b.txt",
+          " a \"C:\\a.j\" \"-GMy Secret\" b.txt", " \"-gMy Secret\" a \"C:\\a.j\" b",
+          " x \"C:\\a.j\" \"-g\"My\" Secret\""}) {
+        const Refusal r = Refuse(line);
+        EXPECT_EQ(r.code, jar32::BadParameters) << line;
+        EXPECT_NE(r.message.find("-g"), std::string::npos) << r.message;
+        EXPECT_EQ(r.message.find("Secret"), std::string::npos) << r.message;
+    }
+    // Quoted after -g, or by the shell at a terminal, it is the password; a name may still start
+    // with "-g" when it is written as a path.
+    EXPECT_EQ(Read(" a -g\"My Secret\" \"C:\\a.j\" b").password, "My Secret");
+    EXPECT_EQ(jar32::ReadCommandLine({"a", "-gMy Secret", "a.j", "b"}, FakeFiles().Source()).password,
+              "My Secret");
+    EXPECT_EQ(Read(" a \"C:\\a.j\" \".\\-gadget.txt\"").names, Names{".\\-gadget.txt"});
 }
 
 TEST(ReadArgs, QuotedArchiveThatLooksLikeASwitch)

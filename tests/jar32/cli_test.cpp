@@ -354,6 +354,51 @@ TEST_F(CliTest, PasswordAskedForOnlyByAnArchiveThatHasOne)
     EXPECT_FALSE(fs::exists(root / "out2" / "c.txt"));
 }
 
+// ---- Standard output nobody reads
+
+// A reader that went away ("jar32 l a.j | head -1") must not kill jar32 by SIGPIPE half-way: the
+// failed write is exit 5, and a change is given up with its temporary file, old archive and
+// sources as they were.
+TEST_F(CliTest, ClosedPipeIsAWriteError)
+{
+    const fs::path archive = MakeArchive({{"a.txt", "alpha"}});
+    const std::string before = ReadText(archive);
+    WriteText(data / "b.txt", "beta");
+    WriteText(data / "c.txt", "gamma");
+    struct Case {
+        std::string line;
+        fs::path kept; // must still be there afterwards
+    };
+    for (const Case& c : std::vector<Case>{
+             {" l " + Quote(Win(archive)), archive},
+             {" a -y " + Quote(Win(archive)) + " " + Quote(Win(data / "b.txt")), data / "b.txt"},
+             {" m -y " + Quote(Win(archive)) + " " + Quote(Win(data / "c.txt")), data / "c.txt"},
+             {" a -y " + Quote(Win(root / "new.j")) + " " + Quote(Win(data / "b.txt")), data / "b.txt"}}) {
+        WriteText(temp / "kvr1.TMP", c.line);
+        win32::InputPipe output;
+        output.CloseReadEnd(); // nobody will read what jar32 writes
+        HANDLE in = OpenRedirect(temp / "kvrIN.TMP");
+        HANDLE out = Borrow(output.WriteEnd());
+        HANDLE err = OpenRedirect(temp / "kvrERR.TMP");
+        STARTUPINFOA si = Redirected(in, out, err);
+        const std::string dir = Win(temp);
+        const kvtest::RunResult r =
+            Run(Jar32() + " @" + Win(temp / "kvr1.TMP"), DETACHED_PROCESS, dir.c_str(), &si);
+        CloseHandle(in);
+        CloseHandle(out);
+        CloseHandle(err);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exitCode, static_cast<DWORD>(jar32::WriteError))
+            << c.line << ReadText(temp / "kvrERR.TMP");
+        EXPECT_NE(ReadText(temp / "kvrERR.TMP").find("standard output"), std::string::npos) << c.line;
+        EXPECT_EQ(ReadText(archive), before) << c.line;
+        EXPECT_TRUE(fs::exists(c.kept)) << c.line;
+        EXPECT_FALSE(fs::exists(root / "new.j")) << c.line;
+        for (const auto& entry : fs::directory_iterator(root))
+            EXPECT_EQ(entry.path().filename().string().find(".jar32-"), std::string::npos) << entry.path();
+    }
+}
+
 // ---- Ctrl-C
 
 class CliSignalTest : public CliTest {};

@@ -19,6 +19,7 @@
 #include "jar32/console.h"
 #include "jar32/engine.h"
 #include "jar32/exitcodes.h"
+#include "jar32/interrupt.h"
 #include "jar32/options.h"
 #include "platform/win32/paths.h"
 
@@ -67,6 +68,7 @@ protected:
         previous = stdfs::current_path();
         stdfs::create_directories(root / "src");
         stdfs::current_path(root / "src");
+        jar32::ClearInterrupt(); // each test starts with no request and no commit held
     }
     void TearDown() override
     {

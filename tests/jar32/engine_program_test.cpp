@@ -1,6 +1,10 @@
 // The real program, driven the way the front end drives it: an argument file of one line without a
 // line end, a list file, standard input empty, the listing read from standard output.
+#include <optional>
+#include <thread>
+
 #include "engine_fixture.h"
+#include "jar32/engine.h"
 #include "listing_parser.h"
 #include "platform/win32/jarfs.h"
 #include "platform/win32/jarproc.h"
@@ -108,6 +112,46 @@ TEST_F(Program, ChangesInOneFolderWaitForEachOther)
     win32::jarproc::Ended end = child->Wait();
     EXPECT_TRUE(end.exited && end.code == 0) << Read(root / "err.txt");
     EXPECT_TRUE(stdfs::exists(root / "w.j"));
+}
+
+// Another process that takes the folder's lock and keeps it (a shell that locks the folder with
+// flock(1) and becomes a long sleep, so the holder is the one process killed at the end) does
+// not keep a change waiting for ever: after the wait it gives up, changing nothing; and a Ctrl-C
+// during the wait ends it at once.
+TEST_F(Program, AFolderLockNobodyReleasesEndsTheWait)
+{
+    std::optional<win32::jarproc::Child> holder;
+    try {
+        holder.emplace(std::vector<std::string>{"sh", "-c", "exec 9<\"$0\" && flock 9 && exec sleep 120",
+                                                root.string()});
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << e.what();
+    }
+    for (;;) {
+        win32::jarfs::FolderLock probe(root.string());
+        if (!probe.TryLock())
+            break; // the holder has it
+        ASSERT_TRUE(holder->Running()) << "flock ended before it took the lock";
+    }
+    Write("a.txt", "a");
+    jar32::SetLockWaitForTesting(std::chrono::milliseconds(300));
+    Result r = Run(Opts(jar32::Command::Add, root / "w.j", {"a.txt"}));
+    EXPECT_EQ(r.code, jar32::FatalError) << r.err;
+    EXPECT_NE(r.err.find("Waiting"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("still locked by another process"), std::string::npos) << r.err;
+    EXPECT_FALSE(stdfs::exists(root / "w.j"));
+
+    jar32::SetLockWaitForTesting(std::chrono::minutes(10));
+    std::thread ctrlC([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        jar32::RequestInterrupt(jar32::Interrupted);
+    });
+    r = Run(Opts(jar32::Command::Add, root / "w.j", {"a.txt"}));
+    ctrlC.join();
+    EXPECT_EQ(r.code, jar32::Interrupted) << r.err;
+    EXPECT_FALSE(stdfs::exists(root / "w.j"));
+    jar32::SetLockWaitForTesting(std::chrono::seconds(60));
+    holder->Kill();
 }
 
 } // namespace

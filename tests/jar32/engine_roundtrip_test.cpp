@@ -491,6 +491,11 @@ TEST_F(RoundTrip, VolumesSplitAndReadBack)
     ASSERT_EQ(Do(Command::Add, {"v\\noise.bin"}, [](jar32::Options& o) { o.volumeKiB = 360; }).code, 0);
     stdfs::remove(root / "t.j02");
     EXPECT_EQ(Do(Command::Test, {}).code, jar32::CannotOpen);
+    // A folder in its place is no volume either.
+    stdfs::create_directory(root / "t.j02");
+    Result folder = Do(Command::Test, {});
+    EXPECT_EQ(folder.code, jar32::CannotOpen) << folder.err;
+    EXPECT_NE(folder.err.find("not a regular file"), std::string::npos) << folder.err;
 }
 
 TEST_F(RoundTrip, FoldersNamedWhole)
