@@ -6,6 +6,7 @@
 #include "platform/components/ExtListView.h"
 #include "platform/components/SpeedBar.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/win32/cmdline.h"
 #include "platform/win32/windows.h"
 
 void TMain::Start()
@@ -54,6 +55,16 @@ bool TMain::Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir,
     CurrentJob = 0;
     DeleteFileA(ArgsFile.c_str()); // it may hold the password; a failure to delete is ignored
     return HandleError();
+}
+
+AnsiString TMain::Jar32CommandLine() const
+{
+    // Unquoted, "Z:\home\ann\my tools\jar32.exe" would run "Z:\home\ann\my.exe" when there is
+    // one: the search tries the shorter names first. A path that names no program as a whole (it
+    // carries switches of its own, say, or names nothing yet) goes onto the line as written.
+    DWORD error = 0;
+    const bool whole = !Jar32Path.IsEmpty() && win32::FindProgram(Jar32Path.str(), error).has_value();
+    return (whole ? "\"" + Jar32Path + "\"" : Jar32Path) + " @" + ArgsFile;
 }
 
 void TMain::Dispatch(TMessage& Message)

@@ -68,9 +68,8 @@ bool TMain::List()
         return false;
     }
     // Always direct and hidden, so that the listing lands in the output file.
-    const AnsiString commandLine = Jar32Path + " @" + ArgsFile;
     DoneOnExit done(*this);
-    if (!Execute(commandLine, TempFolder, false))
+    if (!Execute(Jar32CommandLine(), TempFolder, false))
         return false;
     auto strings = std::make_unique<TStringList>();
     try {

@@ -188,6 +188,9 @@ public:
     void Start();
     void Done();
     bool Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir, bool ShowConsole);
+    // Every job's command line: Jar32Path, " @" and ArgsFile, the path in double quotes when the
+    // whole of it names a program (so that a blank in it cannot start a shorter name's program).
+    AnsiString Jar32CommandLine() const;
     void JobDone(TMessage& Message);
     bool IsRunning() const { return Running; }
 

@@ -662,6 +662,32 @@ INSTANTIATE_TEST_SUITE_P(Passwords, ListArguments,
                              return std::string(info.param.name);
                          });
 
+// With a blank in the Jar32 path, the search for an unquoted program tries "...\my" first.
+TEST_F(ListingTest, AJar32PathWithABlankRunsThatProgramAndNoShorterName)
+{
+    kvtest::FakeJar32 jar(root / "jar");
+    jar.Answer(Text(Worked()));
+    const fs::path decoy = work / "my.exe";
+    kvtest::WriteText(decoy, "#!/bin/sh\n: > \"$0.ran\"\n");
+    fs::permissions(decoy, fs::perms::owner_all);
+    const std::string program = kvtest::FakeJar32::InstallAt(work / "my tools" / "jar32.exe");
+    main->Jar32Path = program.c_str();
+    EXPECT_TRUE(main->List());
+    EXPECT_FALSE(fs::exists(work / "my.exe.ran")) << "the decoy ran";
+    EXPECT_EQ((std::vector<std::string>{program, "@" + main->ArgsFile.str()}), jar.Only().argv);
+    EXPECT_EQ(WorkedRows, Rows());
+}
+
+TEST_F(ListingTest, AJar32PathThatIsNoProgramAsAWholeGoesOntoTheLineAsWritten)
+{
+    kvtest::FakeJar32 jar(root / "jar");
+    jar.Answer(Text(Worked()));
+    main->Jar32Path = (kvtest::FakeJar32::Program() + " -x").c_str(); // a switch of its own
+    EXPECT_TRUE(main->List());
+    EXPECT_EQ((std::vector<std::string>{kvtest::FakeJar32::Program(), "-x", "@" + main->ArgsFile.str()}),
+              jar.Only().argv);
+}
+
 // A stand-in for jar32 that runs this shell text in the temporary folder.
 void FakeArchiver(TMain* main, const fs::path& folder, const std::string& body)
 {
