@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh run|test
 set -euo pipefail
 
-build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libzstd-dev libsodium-dev zlib1g-dev fonts-dejavu-core)
+build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libzstd-dev libsodium-dev zlib1g-dev fonts-dejavu-core fonts-liberation)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick clang clang-format)
 
 want=("${build_pkgs[@]}")

@@ -2,9 +2,11 @@
 //
 // Fonts are taken by pixel height: a negative Height is the character height in pixels (the
 // designer's "height -11"), Size is in points at 96 pixels per inch. The class library's font
-// names that Linux desktops lack fall back to the desktop's own faces: "MS Sans Serif", "Arial",
-// "Tahoma" and "System" to the general sans font, "Fixedsys", "Courier" and "Courier New" to the
-// fixed-pitch font. Name keeps reading as it was set.
+// names that Linux desktops lack go to faces of the same widths, so that designed texts fit their
+// designed places: "MS Sans Serif", "Arial", "Tahoma", "System" and any name the desktop does not
+// have to Liberation Sans (Arial's metrics), "Fixedsys", "Courier" and "Courier New" to Liberation
+// Mono (Courier New's); without Debian's fonts-liberation, to the desktop's general and fixed-pitch
+// fonts. Name keeps reading as it was set.
 //
 // Pictures compiled into the program are Qt resources: LoadFromResourceName(HInstance, "NAME")
 // looks for ":/bitmaps/NAME" (then with ".bmp" and ".png" appended), so a program lists its

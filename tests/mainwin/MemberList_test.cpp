@@ -5,7 +5,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTest>
+#include <QTreeView>
 
 #include <clocale>
 #include <cstdint>
@@ -669,6 +673,33 @@ TEST_F(MemberListTest, OpeningAnotherArchiveLeavesTheSelectionStatus)
     ASSERT_TRUE(main->OpenJarFile(archive.c_str(), false));
     EXPECT_EQ("Selected 1 file(s); 3 bytes", Panel3());
     EXPECT_EQ(1, main->SelectionCount);
+}
+
+// ---- the designed columns ----------------------------------------------------------------------
+
+TEST_F(MemberListTest, TheListingsTextsFitTheDesignedColumnsAtTheDesignedFont)
+{
+    TListItem* row = Member("member.txt", "999999999", "arhs", "2026-12-29 05:16:59", "docs\\");
+    QAbstractItemView* view = FocusedView();
+    auto* tree = qobject_cast<QTreeView*>(view);
+    ASSERT_NE(nullptr, tree);
+    // "Arial" at 11 pixels, in a face with Arial's widths.
+    EXPECT_EQ("Liberation Sans", tree->font().family().toStdString());
+    EXPECT_EQ(11, tree->font().pixelSize());
+    // An item's text stands inside its cell by the style's focus-frame margin and one pixel on
+    // each side; wider, it is cut off with an ellipsis.
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const QFontMetrics metrics(tree->font());
+    struct Case {
+        int column;
+        int width;
+    };
+    for (const Case& c : {Case{1, 65}, Case{2, 35}, Case{3, 120}}) {
+        const std::string text(row->Field(c.column));
+        SCOPED_TRACE(text);
+        EXPECT_EQ(c.width, tree->header()->sectionSize(c.column));
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(text)) + margin, c.width);
+    }
 }
 
 // ---- while a job runs ----------------------------------------------------------------------------

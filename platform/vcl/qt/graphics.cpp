@@ -98,10 +98,18 @@ AnsiString TFont::ResolvedFamily() const
         "ms sans serif",        "arial",       "tahoma", "system", "ms shell dlg", "ms shell dlg 2",
         "microsoft sans serif", "small fonts", ""};
     static const QStringList fixed = {"fixedsys", "courier", "courier new", "terminal", "lucida console"};
+    // Faces with the designed faces' widths keep the designed geometry fitting; the desktop's
+    // own faces, often wider, only where they are missing.
+    static const QString metricSans = QStringLiteral("Liberation Sans");
+    static const QString metricMono = QStringLiteral("Liberation Mono");
     if (pitch_ == fpFixed || fixed.contains(n))
-        return vcl_qt::FromQ(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        return vcl_qt::FromQ(QFontDatabase::hasFamily(metricMono)
+                                 ? metricMono
+                                 : QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     if (sans.contains(n) || !QFontDatabase::hasFamily(vcl_qt::ToQ(name_)))
-        return vcl_qt::FromQ(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        return vcl_qt::FromQ(QFontDatabase::hasFamily(metricSans)
+                                 ? metricSans
+                                 : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     return name_;
 }
 

@@ -434,7 +434,7 @@ TEST_F(Layout, CursorHintAndEnabledReachTheWidget)
     EXPECT_FALSE(b->Enabled);
 }
 
-TEST_F(Layout, FontsFallBackToTheDesktopsFacesByPixelHeight)
+TEST_F(Layout, FontsAreTakenByPixelHeightAndFollowTheParent)
 {
     form->Font->Name = "Arial";
     form->Font->Height = -11;
@@ -444,21 +444,23 @@ TEST_F(Layout, FontsFallBackToTheDesktopsFacesByPixelHeight)
     auto* arrow = Make<TButton>();
     arrow->Font->Name = "Fixedsys";
     EXPECT_EQ(AnsiString("Fixedsys"), arrow->Font->Name.Get());
-    EXPECT_EQ(QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), arrow->Widget()->font().family());
-    EXPECT_EQ(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), b->Widget()->font().family());
+    EXPECT_EQ(QStringLiteral("Liberation Mono"), arrow->Widget()->font().family());
+    EXPECT_EQ(QStringLiteral("Liberation Sans"), b->Widget()->font().family());
     EXPECT_EQ(8, form->Font->Size.Get());
 }
 
-TEST_F(Layout, TheDesignersFontNamesMapToTheDesktopsSansAndMonospaceFaces)
+TEST_F(Layout, TheDesignersFontNamesMapToFacesOfTheSameWidths)
 {
-    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    const QString mono = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    // Debian's fonts-liberation, which the build installs.
+    const QString sans = QStringLiteral("Liberation Sans");
+    const QString mono = QStringLiteral("Liberation Mono");
+    ASSERT_TRUE(QFontDatabase::hasFamily(sans) && QFontDatabase::hasFamily(mono)) << "fonts-liberation";
     struct Case {
         const char* name;
         QString family;
     };
-    for (const Case& c : {Case{"MS Sans Serif", sans}, Case{"Arial", sans}, Case{"Fixedsys", mono},
-                          Case{"Courier New", mono}}) {
+    for (const Case& c : {Case{"MS Sans Serif", sans}, Case{"Arial", sans}, Case{"Tahoma", sans},
+                          Case{"No Such Face", sans}, Case{"Fixedsys", mono}, Case{"Courier New", mono}}) {
         auto* label = Make<TLabel>();
         label->Font->Name = c.name;
         label->Font->Height = -13;
