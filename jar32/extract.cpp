@@ -257,13 +257,13 @@ int Extract(const Options& options, Console& console)
                 all = false;
                 continue;
             }
-            // A new file is written in place; one that exists is replaced by a rename, so a link
-            // standing there is replaced, never written through.
+            // Written under a temporary name beside the target and renamed into place once its CRC
+            // holds: the member's own name never shows a partial file (a kill, a second Ctrl-C),
+            // and a link standing there is replaced, never written through.
             std::string temp;
             fs::File out;
             if (!test)
-                out = present == fs::Kind::Missing ? holder->CreateNew(leaf) : holder->CreateTemp(leaf, temp);
-            const std::string& written = present == fs::Kind::Missing ? leaf : temp;
+                out = holder->CreateTemp(leaf, temp);
             bool keepTemp = false;
             SparseWriter sparse(out);
             try {
@@ -294,7 +294,9 @@ int Extract(const Options& options, Console& console)
                     out.SetMode(SafeMode(m.mode));
                     out.SetTime(m.mtimeNs);
                     out.Close();
-                    if (!temp.empty())
+                    if (present == fs::Kind::Missing)
+                        holder->Place(temp, leaf); // not over a file that came meanwhile
+                    else
                         holder->Replace(temp, leaf);
                     keepTemp = true;
                 }
@@ -303,13 +305,13 @@ int Extract(const Options& options, Console& console)
             } catch (...) {
                 if (!test && !keepTemp) {
                     out = fs::File();
-                    holder->Remove(written);
+                    holder->Remove(temp);
                 }
                 throw;
             }
             if (!test && !keepTemp) {
                 out = fs::File();
-                holder->Remove(written);
+                holder->Remove(temp);
             }
         } catch (const crypto::WrongKey&) {
             console.Error(m.name + ": its data fails authentication (changed, or a wrong password)");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -82,6 +83,19 @@ std::string RandomSuffix()
     for (char& c : s)
         c = digits[generator() % 36];
     return s;
+}
+
+// The leaf of a temporary file for base: ".<base>.jar32-XXXXXXXX", base cut (at a character's
+// start) so the whole stays within the 255 bytes a name may have: a file whose name is already
+// that long can still be replaced by way of a temporary one.
+std::string TempLeaf(const std::string& base)
+{
+    constexpr std::size_t kNameMax = 255;
+    const std::string tail = ".jar32-" + RandomSuffix();
+    std::size_t keep = std::min(base.size(), kNameMax - 1 - tail.size());
+    while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep; // not inside a UTF-8 sequence
+    return "." + base.substr(0, keep) + tail;
 }
 
 // Closes a descriptor the object owns, if it owns one.
@@ -416,7 +430,7 @@ std::uint64_t FreeSpace(const std::string& folder)
 std::string TempName(const std::string& folder, const std::string& base)
 {
     std::string prefix = folder.empty() ? std::string() : folder + "/";
-    return prefix + "." + base + ".jar32-" + RandomSuffix();
+    return prefix + TempLeaf(base);
 }
 
 std::string LocalTimeText(std::int64_t ns)
@@ -501,7 +515,7 @@ Kind Folder::Lookup(const std::string& name) const
 File Folder::CreateTemp(const std::string& base, std::string& tempName, std::uint32_t mode) const
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = "." + base + ".jar32-" + RandomSuffix();
+        tempName = TempLeaf(base);
         int fd = ::openat(fd_, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0)
             return File(fd, path_ + "/" + tempName);
@@ -523,6 +537,25 @@ void Folder::Replace(const std::string& from, const std::string& to) const
 {
     if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0)
         Fail("Cannot write", path_ + "/" + to);
+}
+
+void Folder::Place(const std::string& from, const std::string& to) const
+{
+    if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        Fail("Cannot write", path_ + "/" + to);
+    // A file system without the no-replace rename: a hard link is just as exclusive.
+    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) {
+        ::unlinkat(fd_, from.c_str(), 0);
+        return;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        Fail("Cannot write", path_ + "/" + to);
+    // Neither (FAT): the name was free a moment ago.
+    if (Lookup(to) != Kind::Missing)
+        Fail("Cannot write", path_ + "/" + to, EEXIST);
+    Replace(from, to);
 }
 
 bool Folder::Remove(const std::string& name) const

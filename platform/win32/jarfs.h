@@ -92,7 +92,8 @@ bool RemoveFolder(const std::string& path, int* errorCode = nullptr);
 void SetTime(const std::string& path, std::int64_t mtimeNs);
 void MakeFolders(const std::string& path); // like mkdir -p; throws when it cannot
 std::uint64_t FreeSpace(const std::string& folder);
-// A fresh name in folder for a temporary file: ".<base>.jar32-XXXXXXXX" (random digits).
+// A fresh name in folder for a temporary file: ".<base>.jar32-XXXXXXXX" (random digits), base cut
+// short when the name would pass the 255 bytes a file name may have.
 std::string TempName(const std::string& folder, const std::string& base);
 // Local time as "YYYY-MM-DD HH:MM:SS".
 std::string LocalTimeText(std::int64_t ns);
@@ -115,10 +116,14 @@ public:
     // A sub-folder, created when missing; throws when the name is a link or not a folder.
     Folder Sub(const std::string& name, bool create) const;
     Kind Lookup(const std::string& name) const; // without following a link
+    // A new file under a fresh temporary name (as TempName gives) for base; tempName is set to it.
     File CreateTemp(const std::string& base, std::string& tempName, std::uint32_t mode = 0600) const;
     // Creates a file that must not exist yet (never through a link).
     File CreateNew(const std::string& name, std::uint32_t mode = 0600) const;
     void Replace(const std::string& from, const std::string& to) const; // rename within
+    // Renames from to the name to, which must be free: never replaces a file that appeared there
+    // meanwhile (throws IoError EEXIST instead).
+    void Place(const std::string& from, const std::string& to) const;
     bool Remove(const std::string& name) const;
     void SetTime(const std::string& name, std::int64_t mtimeNs) const;
     void Sync() const;

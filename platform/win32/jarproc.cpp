@@ -79,14 +79,33 @@ bool Child::Running()
 
 void Child::Kill()
 {
+    Send(SIGKILL);
+}
+
+void Child::Send(int signal)
+{
     if (!reaped_)
-        ::kill(pid_, SIGKILL);
+        ::kill(pid_, signal);
 }
 
 void Child::Interrupt()
 {
-    if (!reaped_)
-        ::kill(pid_, SIGINT);
+    Send(SIGINT);
+}
+
+void Child::Terminate()
+{
+    Send(SIGTERM);
+}
+
+void Child::Pause()
+{
+    Send(SIGSTOP);
+}
+
+void Child::Resume()
+{
+    Send(SIGCONT);
 }
 
 Ended Child::Wait()

@@ -27,9 +27,15 @@ public:
     bool Running();   // without waiting
     void Kill();      // SIGKILL
     void Interrupt(); // SIGINT
+    void Terminate(); // SIGTERM
+    // Stops and continues it (SIGSTOP, SIGCONT): signals sent while it is stopped are all handled
+    // at once when it goes on, before it runs another step of its own.
+    void Pause();
+    void Resume();
     Ended Wait();
 
 private:
+    void Send(int signal);
     int pid_ = -1;
     bool reaped_ = false;
     Ended ended_;

@@ -214,6 +214,40 @@ TEST_F(Safety, FullDiskOnARealSmallFileSystem)
     EXPECT_EQ(end.code, jar32::WriteError);
 }
 
+// A file is replaced by way of a temporary one beside it, whose name keeps within the 255 bytes a
+// name may have however long the file's own name is; so is an archive.
+TEST_F(Safety, LongNamesCanBeReplaced)
+{
+    const std::vector<std::string> names = {std::string(250, 'n'), std::string(251, 'o') + ".txt", [] {
+                                                std::string s;
+                                                for (int i = 0; i < 85; ++i)
+                                                    s += "\u8a9e"; // 3 bytes each: 255 in all
+                                                return s;
+                                            }()};
+    std::vector<std::string> members;
+    for (const std::string& name : names) {
+        ASSERT_EQ(name.size() <= 255, true) << name.size();
+        Write(name, "from the archive");
+        members.push_back(name);
+    }
+    const stdfs::path archive = root / (std::string(248, 'a') + ".j");
+    ASSERT_EQ(Run(Opts(Command::Add, archive, members)).code, 0);
+    Write("more.txt", "more");
+    Result again = Run(Opts(Command::Add, archive, {"more.txt"}));
+    ASSERT_EQ(again.code, 0) << again.err;
+
+    auto x = Opts(Command::Extract, archive, {"*"});
+    x.outputDir = Win(root / "src");
+    for (const std::string& name : names)
+        Write(name, "changed on disk");
+    Result r = Run(x);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& name : names)
+        EXPECT_EQ(Read(name), "from the archive") << name.size();
+    EXPECT_FALSE(HasTempFiles(root / "src"));
+    EXPECT_FALSE(HasTempFiles(root));
+}
+
 class Killed : public Safety {
 protected:
     // Starts jar32 adding a big file to an existing archive and returns once the new archive's
@@ -275,6 +309,79 @@ TEST_F(Killed, InterruptStopsWithCodeElevenAndCleansUp)
     EXPECT_EQ(end.code, jar32::Interrupted);
     EXPECT_TRUE(Read(root / "t.j") == before);
     EXPECT_FALSE(HasTempFiles(root));
+}
+
+// Extraction writes a member under a temporary name and renames it into place once its CRC
+// holds: however it is stopped, the member's own name holds the whole member or nothing.
+class KilledExtract : public Safety {
+protected:
+    // Starts jar32 extracting a big member and returns once its file has been begun.
+    std::unique_ptr<win32::jarproc::Child> StartBigExtract()
+    {
+        std::string jar = (stdfs::path(win32::ProgramDir()) / "jar32").string();
+        if (!stdfs::exists(jar))
+            return nullptr;
+        out = root / "out";
+        Write("big.bin", Noise(kSize, 8));
+        auto add = Opts(Command::Add, root / "x.j", {"big.bin"});
+        add.level = 1;
+        EXPECT_EQ(Run(add).code, 0);
+        auto child = std::make_unique<win32::jarproc::Child>(
+            std::vector<std::string>{jar, "x", "-y", "-o" + Win(out), Win(root / "x.j")},
+            (root / "x.out").string(), (root / "x.err").string());
+        for (;;) {
+            std::error_code ec;
+            for (const auto& e : stdfs::directory_iterator(out, ec))
+                if (e.is_regular_file())
+                    return child;
+            if (!child->Running()) {
+                ADD_FAILURE() << "jar32 ended before it could be stopped";
+                return nullptr;
+            }
+        }
+    }
+    // The member's own name holds nothing, or all of it.
+    void ExpectNoPartialFile()
+    {
+        if (stdfs::exists(out / "big.bin")) {
+            EXPECT_TRUE(Read(out / "big.bin") == Noise(kSize, 8)) << "a partial file under the member's name";
+        }
+    }
+    static constexpr std::size_t kSize = 96u << 20;
+    stdfs::path out; // the destination, below the fixture's folder
+};
+
+TEST_F(KilledExtract, KillNineLeavesNoPartialFile)
+{
+    auto child = StartBigExtract();
+    if (!child) {
+        if (!HasFailure())
+            GTEST_SKIP() << "no jar32 program beside the tests";
+        return;
+    }
+    child->Kill();
+    EXPECT_TRUE(child->Wait().signalled);
+    ExpectNoPartialFile();
+}
+
+TEST_F(KilledExtract, SecondCtrlCLeavesNoPartialFile)
+{
+    auto child = StartBigExtract();
+    if (!child) {
+        if (!HasFailure())
+            GTEST_SKIP() << "no jar32 program beside the tests";
+        return;
+    }
+    // Both arrive before jar32 gets to stop: the second one leaves at once, without cleaning up.
+    child->Pause();
+    child->Interrupt();
+    child->Terminate();
+    child->Resume();
+    win32::jarproc::Ended end = child->Wait();
+    ASSERT_TRUE(end.exited);
+    // The code of whichever was handled first.
+    EXPECT_TRUE(end.code == jar32::Interrupted || end.code == jar32::Terminated) << end.code;
+    ExpectNoPartialFile();
 }
 
 } // namespace
