@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "platform/win32/jarfs.h"
 #include "platform/win32/paths.h"
 
 namespace jar32 {
@@ -465,46 +464,39 @@ std::vector<Word> SplitWords(std::string_view text, std::string_view what)
 
 FileText ReadDiskFile(const std::string& windowsName, std::size_t maxBytes)
 {
-    namespace fs = std::filesystem;
+    namespace fs = win32::jarfs;
     FileText file;
     const auto linuxPath = win32::ToLinuxPath(windowsName);
     if (!linuxPath) {
         file.status = FileText::Missing;
         return file;
     }
-    std::error_code error;
-    const fs::file_status status = fs::status(*linuxPath, error);
-    if (!fs::exists(status)) {
-        file.status = FileText::Missing;
+    // Opened before anything is asked of it, and without waiting: a FIFO or a device in its place
+    // is "not a regular file", never a hang.
+    fs::File in;
+    fs::Info info;
+    try {
+        in = fs::File::OpenRead(*linuxPath);
+        info = in.Stat();
+    } catch (const fs::IoError& e) {
+        file.status = e.NotFound()     ? FileText::Missing
+                      : e.NotRegular() ? FileText::NotAFile
+                                       : FileText::Unreadable;
         return file;
     }
-    if (!fs::is_regular_file(status)) {
-        file.status = FileText::NotAFile;
-        return file;
-    }
-    const auto size = fs::file_size(*linuxPath, error);
-    if (error) {
-        file.status = FileText::Unreadable;
-        return file;
-    }
-    if (size > maxBytes) {
+    if (info.size > maxBytes) {
         file.status = FileText::TooBig;
         return file;
     }
-    std::ifstream in(*linuxPath, std::ios::binary);
-    if (!in) {
-        file.status = FileText::Unreadable;
-        return file;
-    }
     // Read at most one byte past the limit, in case the file grew since its size was taken.
-    file.text.resize(maxBytes + 1 < size + 1 ? maxBytes + 1 : static_cast<std::size_t>(size) + 1);
-    in.read(file.text.data(), static_cast<std::streamsize>(file.text.size()));
-    if (in.bad()) {
+    file.text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, maxBytes) + 1));
+    try {
+        file.text.resize(in.Read(file.text.data(), file.text.size()));
+    } catch (const fs::IoError&) {
         file.status = FileText::Unreadable;
         file.text.clear();
         return file;
     }
-    file.text.resize(static_cast<std::size_t>(in.gcount()));
     if (file.text.size() > maxBytes) {
         file.status = FileText::TooBig;
         file.text.clear();

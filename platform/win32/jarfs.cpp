@@ -21,6 +21,9 @@ namespace {
 
 std::atomic<long long> writeBudget{-1};
 
+// The code of OpenRead's refusal of anything but a regular file: no errno value says that.
+constexpr int kNotRegular = -1;
+
 Kind KindOf(mode_t mode)
 {
     if (S_ISREG(mode))
@@ -130,6 +133,10 @@ bool IoError::CrossDevice() const
 {
     return code_ == EXDEV;
 }
+bool IoError::NotRegular() const
+{
+    return code_ == kNotRegular;
+}
 
 std::string ErrorText(int code)
 {
@@ -206,10 +213,21 @@ File::~File()
 
 File File::OpenRead(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer (and a signal only
+    // restarts that wait). Regular files ignore the flag; it is taken off again anyway.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         Fail("Cannot open", path);
-    return File(fd, path);
+    File file(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        Fail("Cannot examine", path);
+    if (!S_ISREG(st.st_mode))
+        throw IoError("Cannot open \"" + path + "\": not a regular file", kNotRegular);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        Fail("Cannot open", path);
+    return file;
 }
 
 File File::CreateNew(const std::string& path, std::uint32_t mode)

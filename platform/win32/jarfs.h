@@ -17,6 +17,7 @@ public:
     bool DiskFull() const; // ENOSPC or EDQUOT
     bool NotFound() const; // ENOENT or ENOTDIR
     bool CrossDevice() const;
+    bool NotRegular() const; // File::OpenRead found something other than a regular file
 
 private:
     int code_;
@@ -56,6 +57,8 @@ public:
     File& operator=(const File&) = delete;
     ~File();
 
+    // Opens a regular file (links followed). Anything else (a FIFO, a device, a socket, a folder)
+    // is refused (NotRegular) without waiting: the open never blocks for a writer or a carrier.
     static File OpenRead(const std::string& path);
     // Creates a new file (never an existing one, never through a link).
     static File CreateNew(const std::string& path, std::uint32_t mode = 0600);

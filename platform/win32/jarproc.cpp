@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,40 @@ Ended Child::Wait()
         ended_ = Decode(status);
     }
     return ended_;
+}
+
+Ended RunLimited(const std::function<int()>& body, const Limits& limits)
+{
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        const auto limit = [](int resource, rlim_t value) {
+            rlimit r{value, value};
+            if (::setrlimit(resource, &r) != 0)
+                ::_exit(126);
+        };
+        if (limits.addressSpace)
+            limit(RLIMIT_AS, static_cast<rlim_t>(limits.addressSpace));
+        if (limits.cpuSeconds)
+            limit(RLIMIT_CPU, limits.cpuSeconds);
+        if (limits.watchdogSeconds) {
+            ::signal(SIGALRM, SIG_DFL);
+            ::alarm(limits.watchdogSeconds);
+        }
+        int code = 125;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("lost the child");
+    }
+    return Decode(status);
 }
 
 } // namespace win32::jarproc

@@ -2,6 +2,8 @@
 // the old archive whole). Arguments go as a vector, never through a shell.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,5 +42,17 @@ private:
     bool reaped_ = false;
     Ended ended_;
 };
+
+// What a child run by RunLimited may use. 0 leaves a resource unlimited.
+struct Limits {
+    std::uint64_t addressSpace = 0; // bytes of virtual memory (RLIMIT_AS): a bigger allocation fails
+    unsigned cpuSeconds = 0;        // processor time (RLIMIT_CPU): the child is killed past it
+    unsigned watchdogSeconds = 0;   // a hang is killed (SIGALRM) instead of holding up the caller
+};
+
+// Runs body in a forked copy of the calling process under limits, so that a test can show that
+// work stays bounded without timing it. The child ends with body's return value (125 when body
+// throws), through _exit: no destructors, no flushing of the parent's buffered output.
+Ended RunLimited(const std::function<int()>& body, const Limits& limits);
 
 } // namespace win32::jarproc

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "jar32/args.h"
 #include "platform/win32/paths.h"
 #include "tests/platform/win32/prefix_fixture.h"
@@ -848,6 +850,10 @@ TEST_F(DiskFileTest, Refusals)
     EXPECT_EQ(jar32::ReadDiskFile(win32::ToWindowsPath((root / "none.txt").string()), 100).status,
               FileText::Missing);
     EXPECT_EQ(jar32::ReadDiskFile("Q:\\nothing.txt", 100).status, FileText::Missing); // unmapped drive
+    // A FIFO is refused as it is, without waiting for a writer.
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(jar32::ReadDiskFile(win32::ToWindowsPath((root / "fifo").string()), 100).status,
+              FileText::NotAFile);
 }
 
 TEST_F(DiskFileTest, RelativeToTheCurrentFolder)
