@@ -1,4 +1,5 @@
 // Running one Jar32 job: the busy state, the worker, and the wait that keeps the window alive.
+#include <exception>
 #include <memory>
 
 #include "archive/TPZExec_unit.h"
@@ -40,11 +41,18 @@ bool TMain::Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir,
         worker = std::make_unique<TPZExecute>(false, CommandLine, WorkingDir, ErrorFile, InputFile,
                                               OutputFile, ShowConsole, Handle, CurrentJob);
     } catch (...) {
-        // No job runs (no thread could be made): leave the busy state and the password behind.
+        // Nothing runs: leave the busy state and the password behind.
         Running = false;
         CurrentJob = 0;
         DeleteFileA(ArgsFile.c_str());
-        throw;
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            // No thread could be made, say: a failed job like a program that cannot start, which
+            // every command already handles (its sequel abandoned, the busy look ended).
+            StartError = AnsiString("the job could not be set up (") + e.what() + ")";
+            return HandleError();
+        }
     }
     while (Running)
         Application->HandleMessage();

@@ -64,8 +64,15 @@ TPZExecute::TPZExecute(bool CreateSuspended, const AnsiString& CommandLine, cons
     StartupInfo.hStdInput = InputHandle;
     StartupInfo.hStdOutput = OutputHandle;
     StartupInfo.hStdError = ErrorHandle;
-    if (!CreateSuspended)
-        Resume();
+    if (!CreateSuspended) {
+        try {
+            Resume();
+        } catch (...) {
+            // No destructor runs for an object whose construction failed: its files go here.
+            CloseRedirects(false);
+            throw;
+        }
+    }
 }
 
 TPZExecute::~TPZExecute()

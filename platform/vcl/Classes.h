@@ -176,11 +176,15 @@ public:
     ~TThread() override;
 
     // Starts a suspended thread; a thread that has been started already goes on unchanged, as
-    // resuming a running thread does in the class library.
+    // resuming a running thread does in the class library. When the system cannot make the
+    // thread, raises EThread ("Thread creation error: " and the reason) and the object stays
+    // suspended, as if never resumed.
     void Resume();
     // Starts a suspended thread; raises EThread when it has been started already.
     void Start();
     void Terminate() noexcept { terminated_.store(true); }
+    // For tests: the next count starts fail as when the system has no room for another thread.
+    static void FailStartsForTesting(int count);
     // Waits until Execute has ended; returns ReturnValue. Raises EThread for a thread that was
     // never started (it would never end), or when called from the thread itself.
     int WaitFor();

@@ -1,6 +1,29 @@
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/vcl/Classes.h"
+
+namespace {
+
+std::atomic<int> failStarts{0};
+
+// One more start that fails on purpose, while tests ask for them.
+bool FailThisStart()
+{
+    int left = failStarts.load();
+    while (left > 0)
+        if (failStarts.compare_exchange_weak(left, left - 1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TThread::FailStartsForTesting(int count)
+{
+    failStarts.store(count);
+}
 
 TThread::TThread(bool CreateSuspended)
 {
@@ -38,8 +61,14 @@ void TThread::Resume()
     std::lock_guard lock(mutex_);
     if (started_)
         return;
+    try {
+        if (FailThisStart())
+            throw std::system_error(EAGAIN, std::generic_category());
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        throw EThread(AnsiString("Thread creation error: ") + e.code().message().c_str());
+    }
     started_ = true;
-    thread_ = std::thread([this] { Run(); });
 }
 
 void TThread::Start()

@@ -529,6 +529,31 @@ INSTANTIATE_TEST_SUITE_P(
                                       "the program may not be run (no permission, or it is a folder)"}),
     [](const ::testing::TestParamInfo<UnstartableCase>& info) { return std::string(info.param.name); });
 
+TEST_F(JobsTest, AJobWhoseThreadCannotBeMadeIsAFailureTheUserSees)
+{
+    WriteText(Linux(main->ArgsFile), " l -gsecret99 \"C:\\a.j\"");
+    const std::size_t before = OpenDescriptors();
+    TScriptedDialogs script;
+    script.ExpectBox(mtError, {mbOK},
+                     AnsiString("Could not start \"") +
+                         Win(fs::path(win32::ProgramDir()) / "kvchild").c_str() +
+                         "\": the job could not be set up (Thread creation error: Resource temporarily "
+                         "unavailable)",
+                     mrOk);
+    TThread::FailStartsForTesting(1);
+    EXPECT_FALSE(RunChild("--args " + Arg(root / "ran.txt")));
+    EXPECT_TRUE(script.Done()) << script.Report();
+    EXPECT_FALSE(main->IsRunning());
+    EXPECT_EQ(crDefault, main->Cursor.Get());
+    EXPECT_EQ(before, OpenDescriptors()) << "no redirect file stays open";
+    EXPECT_FALSE(fs::exists(Linux(main->ArgsFile))) << "it held the password";
+    EXPECT_FALSE(fs::exists(root / "ran.txt"));
+
+    TScriptedDialogs next; // the next job is judged on its own
+    EXPECT_TRUE(RunChild("--exit 0"));
+    EXPECT_TRUE(next.Done()) << next.Report();
+}
+
 TEST_F(JobsTest, AnUnquotedProgramWithBlanksIsNamedWholeWithoutItsArguments)
 {
     TScriptedDialogs script;

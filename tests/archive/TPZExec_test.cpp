@@ -140,6 +140,17 @@ TEST_F(WorkerTest, AChildThatCannotStartStillEndsTheWait)
     EXPECT_EQ(before, OpenDescriptors());
 }
 
+TEST_F(WorkerTest, AWorkerWhoseThreadCannotBeMadeClosesItsFilesAndRunsNothing)
+{
+    const std::size_t before = OpenDescriptors();
+    TThread::FailStartsForTesting(1);
+    EXPECT_THROW(Worker(false, Child() + " --args " + Arg(root / "ran.txt"), false), EThread);
+    EXPECT_EQ(before, OpenDescriptors()) << "the three redirect files it had made are closed";
+    Application->ProcessMessages();
+    EXPECT_EQ(nullptr, recorder->Find(WM_JOBDONE));
+    EXPECT_FALSE(fs::exists(root / "ran.txt"));
+}
+
 TEST_F(WorkerTest, AWindowThatIsGoneGetsNoMessageAndTheWorkerStillEnds)
 {
     auto worker = Worker(true, Child() + " --exit 5", false);

@@ -279,6 +279,52 @@ TEST_F(ArchivesTest, FailedListingBeforeTheRowsBringsThePreviousArchiveBack)
     EXPECT_EQ(previous, main->LastOpenArchive.str());
 }
 
+// No thread for the listing's job: the parser never ran, so the rule is the one above.
+TEST_F(ArchivesTest, AListingWhoseThreadCannotBeMadeBringsThePreviousArchiveBack)
+{
+    const std::string previous = ThreeMembers("prev.j");
+    Open(previous);
+    const auto rows = Rows();
+    const auto panels = Panels();
+    const std::string next = ThreeMembers("next.j");
+    script
+        ->ExpectBox(mtError, OK,
+                    "Could not start \"c:\\jar\\jar32.exe\": the job could not be set up (Thread "
+                    "creation error: Resource temporarily unavailable)",
+                    mrOk)
+        .ExpectBox(mtError, OK, AnsiString("Could not open archive: ") + next.c_str(), mrOk);
+    TThread::FailStartsForTesting(1);
+    EXPECT_FALSE(main->OpenJarFile(next.c_str(), true));
+    EXPECT_EQ(previous, main->CurrentArchive.str());
+    EXPECT_EQ("Kavrum 1.23 - " + previous, Title());
+    EXPECT_EQ(rows, Rows());
+    EXPECT_EQ(panels, Panels());
+    EXPECT_TRUE(ArchiveItemsEnabled());
+    EXPECT_EQ(std::vector<std::string>{previous}, Recent());
+    EXPECT_FALSE(main->IsRunning());
+}
+
+TEST_F(ArchivesTest, AListingWhoseThreadCannotBeMadeWithNoArchiveBeforeLeavesNone)
+{
+    const std::string next = ThreeMembers("next.j");
+    AddRow("left over.txt"); // rows of no archive
+    SetPanels("p0", "p1", "p2");
+    main->SetButtonsTo(true);
+    script
+        ->ExpectBox(mtError, OK,
+                    "Could not start \"c:\\jar\\jar32.exe\": the job could not be set up (Thread "
+                    "creation error: Resource temporarily unavailable)",
+                    mrOk)
+        .ExpectBox(mtError, OK, AnsiString("Could not open archive: ") + next.c_str(), mrOk);
+    TThread::FailStartsForTesting(1);
+    EXPECT_FALSE(main->OpenJarFile(next.c_str(), true));
+    EXPECT_TRUE(main->CurrentArchive.IsEmpty());
+    EXPECT_EQ("Kavrum 1.23 - ", Title());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ((std::array<std::string, 3>{"", "", ""}), Panels());
+    EXPECT_FALSE(ArchiveItemsEnabled());
+}
+
 struct FailedListing {
     const char* name;
     std::string listing; // printf text of the stand-in archiver

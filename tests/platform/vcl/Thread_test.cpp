@@ -78,6 +78,23 @@ TEST(Thread, StartedFromTheDerivedConstructor)
     EXPECT_EQ(s.WaitFor(), 3);
 }
 
+TEST(Thread, AThreadTheSystemCannotMakeRaisesEThreadAndStaysSuspended)
+{
+    Worker w(7);
+    TThread::FailStartsForTesting(1);
+    try {
+        w.Resume();
+        ADD_FAILURE() << "Resume made a thread the system had no room for";
+    } catch (const EThread& e) {
+        EXPECT_EQ(AnsiString("Thread creation error: Resource temporarily unavailable"), e.Message);
+    }
+    EXPECT_EQ(w.runs, 0);
+    EXPECT_THROW(w.WaitFor(), EThread) << "it was never started";
+    w.Resume(); // the next start may succeed
+    EXPECT_EQ(w.WaitFor(), 7);
+    EXPECT_EQ(w.runs, 1);
+}
+
 TEST(Thread, CreatingNotSuspendedIsRefused)
 {
     class Eager : public TThread {
