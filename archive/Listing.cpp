@@ -2,6 +2,7 @@
 // signature test.
 #include <memory>
 
+#include "archive/DoneOnExit.h"
 #include "mainwin/Main_unit.h"
 #include "platform/components/ExtListView.h"
 #include "platform/components/MSOfficeCaption.h"
@@ -26,18 +27,6 @@ bool Contains(const AnsiString& line, const char* text)
     return line.Pos(text) > 0;
 }
 
-// Ends the busy look however the listing ends.
-class DoneOnExit {
-public:
-    explicit DoneOnExit(TMain& main) : main_(main) {}
-    ~DoneOnExit() { main_.Done(); }
-    DoneOnExit(const DoneOnExit&) = delete;
-    DoneOnExit& operator=(const DoneOnExit&) = delete;
-
-private:
-    TMain& main_;
-};
-
 // One member line in fixed columns: size 1-10, attributes 13-16, time 20-38, name from 41.
 void AddRow(TListItems* items, const AnsiString& line, const AnsiString& folder)
 {
@@ -54,6 +43,8 @@ void AddRow(TListItems* items, const AnsiString& line, const AnsiString& folder)
 bool TMain::List()
 {
     DeleteTempFile();
+    if (!CheckPassword())
+        return false;
     AnsiString arguments;
     if (Password.IsEmpty() || Password == "?")
         arguments = " l \"" + CurrentArchive + "\"";

@@ -107,6 +107,9 @@ void TMain::CreateToolBar()
     }
     NewBtn->OnClick = Bind(this, &TMain::NewBtnClick);
     OpenBtn->OnClick = Bind(this, &TMain::OpenBtnClick);
+    ExtractBtn->OnClick = Bind(this, &TMain::ExtractBtnClick);
+    DeleteBtn->OnClick = Bind(this, &TMain::DeleteBtnClick);
+    ViewBtn->OnClick = Bind(this, &TMain::ViewBtnClick);
     SpeedItem1->OnClick = Bind(this, &TMain::About1Click);
 }
 
@@ -264,6 +267,13 @@ void TMain::CreateMenus()
     Open1->OnClick = Bind(this, &TMain::OpenBtnClick);
     Openarchive1->OnClick = Bind(this, &TMain::OpenBtnClick);
     Close1->OnClick = Bind(this, &TMain::Close1Click);
+    // "&Test" has no handler: choosing it does nothing.
+    for (TMenuItem* item : {Extract1, Extractfiles1})
+        item->OnClick = Bind(this, &TMain::ExtractBtnClick);
+    for (TMenuItem* item : {Delete1, Deletefiles1})
+        item->OnClick = Bind(this, &TMain::DeleteBtnClick);
+    for (TMenuItem* item : {Viewfile2, ViewFile1})
+        item->OnClick = Bind(this, &TMain::ViewBtnClick);
     for (TMenuItem* item : {Recent1, Recent2, Recent3, Recent4})
         item->OnClick = Bind(this, &TMain::RecentClick);
 

@@ -198,6 +198,18 @@ public:
     bool HandleError();
     void ErrorMsg(const AnsiString& Msg);
 
+    // Extracting, deleting, testing and viewing members (archive/MemberCommands.cpp).
+    bool ExtractFiles();
+    bool DeleteFiles();
+    void Test();
+    void ExtractBtnClick(TObject* Sender);
+    void DeleteBtnClick(TObject* Sender);
+    void ViewBtnClick(TObject* Sender);
+
+    // False, after the error box "Password not valid !", when a password is set that breaks the
+    // password rule: a command that would pass it on stops there (mainwin/Password.cpp).
+    bool CheckPassword();
+
     // The listing and the signature test (archive/Listing.cpp).
     bool List();
     bool ParseStrings(TStringList* Strings);

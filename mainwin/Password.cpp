@@ -35,3 +35,11 @@ bool IsPasswordValid(const AnsiString& Password)
     }
     return characters >= MinimumLength;
 }
+
+bool TMain::CheckPassword()
+{
+    if (Password.IsEmpty() || IsPasswordValid(Password))
+        return true;
+    ErrorMsg("Password not valid !");
+    return false;
+}

@@ -14,6 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/wintypes.h"
@@ -121,6 +124,10 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
+// Removes an empty folder; a folder that holds anything, a file or a link fails (errno and the last
+// error tell why).
+BOOL RemoveDirectoryA(LPCSTR lpPathName);
+
 // The current folder (paths.h's CurrentDirectory); same length rules as GetTempPathA.
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
@@ -154,6 +161,16 @@ struct ClusterView {
 };
 ClusterView ClusterViewOf(std::uint64_t fragmentSize, std::uint64_t totalBlocks,
                           std::uint64_t availableBlocks);
+// A new folder of the user's own (mode 0700, whatever the umask) inside parent (Windows form),
+// named prefix followed by eight random lower-case letters and digits and made exclusively, so that
+// whatever is found in it later was put there by this process or its children. Its Windows name
+// with a trailing '\', or nullopt with the last error set.
+std::optional<std::string> MakePrivateFolder(std::string_view parent, std::string_view prefix);
+// For a file about to be handed to the desktop's opener: true when the name is a regular file
+// itself (not a symlink, a folder, a FIFO or a device) that can be opened for reading; its execute
+// and set-id bits are then cleared, so that the opener shows it and never runs it. False, and
+// nothing changed, for anything else.
+bool PrepareForOpening(std::string_view windowsPath);
 // For tests: the number GetTempFileNameA tries first (0: a random start, the default).
 void SetTempNameStart(UINT start);
 } // namespace win32
