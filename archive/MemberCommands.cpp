@@ -37,8 +37,8 @@ TListItem* NextSelected(TExtListView* list, TListItem* after)
 
 // The list file of extract and delete for what the dialog chose: every member, the names and
 // wildcards exactly as typed, or the selected rows in the list's order.
-AnsiString ListFileText(const TRadioButton* AllFiles, const TRadioButton* WildCardFiles, const TEdit* WildCard,
-                        TExtListView* list)
+AnsiString ListFileText(const TRadioButton* AllFiles, const TRadioButton* WildCardFiles,
+                        const TEdit* WildCard, TExtListView* list)
 {
     if (AllFiles->Checked)
         return " * ";
@@ -140,8 +140,8 @@ bool TMain::ExtractFiles()
     const AnsiString folder = GetExtractFolder();
     if (ExtractDialog->Execute(ListView->SelCount, folder))
         return false;
-    const AnsiString list =
-        ListFileText(ExtractDialog->AllFiles, ExtractDialog->WildCardFiles, ExtractDialog->WildCard, ListView);
+    const AnsiString list = ListFileText(ExtractDialog->AllFiles, ExtractDialog->WildCardFiles,
+                                         ExtractDialog->WildCard, ListView);
     const AnsiString destination = DestinationOf(ExtractDialog->ChosenFolder);
     if (destination.IsEmpty()) {
         ErrorMsg("No destination folder given !");
@@ -210,7 +210,8 @@ void TMain::Test()
     // The two run modes have their own wording of the notice.
     const bool direct = RunDirect;
     if (RunJob(*this, TempFolder, ShowConsole))
-        MessageDlg(direct ? "No errors detected !" : "No Errors Detected", mtInformation, TMsgDlgButtons{mbOK}, 0);
+        MessageDlg(direct ? "No errors detected !" : "No Errors Detected", mtInformation,
+                   TMsgDlgButtons{mbOK}, 0);
 }
 
 void TMain::ViewBtnClick(TObject* Sender)
@@ -243,7 +244,8 @@ void TMain::ViewBtnClick(TObject* Sender)
     const AnsiString folder(*made);
     if (!Written(*this, [&] {
             WriteFile(ListFile, " " + Quoted(RowName(row)) + " ");
-            WriteFile(ArgsFile, " e -y " + Quoted(CurrentArchive) + " @" + ListFile + " -o" + Quoted(folder) + " ");
+            WriteFile(ArgsFile,
+                      " e -y " + Quoted(CurrentArchive) + " @" + ListFile + " -o" + Quoted(folder) + " ");
         })) {
         RemoveDirectoryA(folder.c_str());
         return;

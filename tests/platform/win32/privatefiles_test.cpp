@@ -96,7 +96,8 @@ TEST_F(PrivateFiles, OnlyARegularFileIsPreparedAndLosesItsExecuteBits)
     fs::create_symlink(DriveC() / "target.sh", dir / "link.sh");
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    for (const char* name : {"C:\\view\\link.sh", "C:\\view\\folder", "C:\\view\\pipe", "C:\\view\\missing", "Q:\\x"})
+    for (const char* name :
+         {"C:\\view\\link.sh", "C:\\view\\folder", "C:\\view\\pipe", "C:\\view\\missing", "Q:\\x"})
         EXPECT_FALSE(win32::PrepareForOpening(name)) << name;
     EXPECT_EQ(Perms(DriveC() / "target.sh"), fs::perms(0755));
 }
