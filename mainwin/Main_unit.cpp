@@ -75,10 +75,13 @@ void TMain::CreateToolBar()
     SpeedBar1->BtnOffsetHorz = 4;
     SpeedBar1->BtnOffsetVert = 4;
     SpeedBar1->Locked = true;
+    SpeedBar1->Wallpaper->LoadFromResourceName(HInstance, "WALLPAPER");
     SpeedBar1->OnClick = Bind(this, &TMain::StatusBar1Click);
     const int actions = SpeedBar1->AddSection("Actions");
     const int help = SpeedBar1->AddSection("Help");
 
+    // Each picture comes from the desktop's icon theme by its freedesktop name, else from the
+    // program's own; those of the four buttons that need an archive carry their disabled look.
     struct ItemDesign {
         TSpeedItem* TMain::*member;
         const char* buttonText;
@@ -86,15 +89,24 @@ void TMain::CreateToolBar()
         const char* hint;
         int section;
         bool enabled;
+        const char* iconName;
+        const char* glyph;
+        int glyphs;
     };
     const ItemDesign items[] = {
-        {&TMain::NewBtn, "New", "New archive", "Make a new archive", actions, true},
-        {&TMain::OpenBtn, "Open", "Open archive", "Open an archive", actions, true},
-        {&TMain::AddBtn, "Add", "Add file(s)", "Add new file(s) to current archive", actions, false},
-        {&TMain::ExtractBtn, "Extract", "Extract file(s)", "Extract files from the archive", actions, false},
-        {&TMain::DeleteBtn, "Delete", "Delete file(s)", "Delete files from the archive", actions, false},
-        {&TMain::ViewBtn, "View", "ViewBtn", "View current selected file.", actions, false},
-        {&TMain::SpeedItem1, "About", "About", "About", help, true},
+        {&TMain::NewBtn, "New", "New archive", "Make a new archive", actions, true, "document-new", "NEWBTN",
+         1},
+        {&TMain::OpenBtn, "Open", "Open archive", "Open an archive", actions, true, "document-open",
+         "OPENBTN", 1},
+        {&TMain::AddBtn, "Add", "Add file(s)", "Add new file(s) to current archive", actions, false,
+         "list-add", "ADDBTN", 2},
+        {&TMain::ExtractBtn, "Extract", "Extract file(s)", "Extract files from the archive", actions, false,
+         "archive-extract", "EXTRACTBTN", 2},
+        {&TMain::DeleteBtn, "Delete", "Delete file(s)", "Delete files from the archive", actions, false,
+         "edit-delete", "DELETEBTN", 2},
+        {&TMain::ViewBtn, "View", "ViewBtn", "View current selected file.", actions, false,
+         "document-preview", "VIEWBTN", 2},
+        {&TMain::SpeedItem1, "About", "About", "About", help, true, "help-about", "ABOUTBTN", 1},
     };
     for (const ItemDesign& design : items) {
         auto* item = new TSpeedItem(this);
@@ -102,6 +114,9 @@ void TMain::CreateToolBar()
         item->Caption = design.caption;
         item->Hint = design.hint;
         item->Enabled = design.enabled;
+        item->Glyph->LoadFromResourceName(HInstance, design.glyph);
+        item->NumGlyphs = design.glyphs;
+        item->IconName = design.iconName;
         SpeedBar1->AddItem(design.section, item);
         this->*design.member = item;
     }

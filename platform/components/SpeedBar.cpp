@@ -1,6 +1,7 @@
 #include "platform/components/SpeedBar.h"
 
 #include <QHelpEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
@@ -111,14 +112,35 @@ void TSpeedItem::Click()
         OnClick(this);
 }
 
+void TSpeedItem::SetNumGlyphs(int v)
+{
+    numGlyphs_ = std::clamp(v, 1, 4);
+    ApplyGlyph();
+}
+
+void TSpeedItem::SetIconName(const AnsiString& v)
+{
+    iconName_ = v;
+    ApplyGlyph();
+}
+
 void TSpeedItem::ApplyGlyph()
 {
     if (!button_)
         return;
-    const QPixmap& p = glyph_->Pixmap();
-    button_->setIcon(p.isNull() ? QIcon() : QIcon(p));
-    if (!p.isNull())
-        button_->setIconSize(p.size());
+    const QPixmap& strip = glyph_->Pixmap();
+    const QSize size = strip.isNull() ? QSize(32, 32) : QSize(strip.width() / numGlyphs_, strip.height());
+    QIcon icon;
+    const QString name = vcl_qt::ToQ(iconName_);
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
+        icon = QIcon::fromTheme(name);
+    } else if (!strip.isNull()) {
+        icon.addPixmap(strip.copy(0, 0, size.width(), size.height()), QIcon::Normal);
+        if (numGlyphs_ >= 2)
+            icon.addPixmap(strip.copy(size.width(), 0, size.width(), size.height()), QIcon::Disabled);
+    }
+    button_->setIcon(icon);
+    button_->setIconSize(size);
 }
 
 // ---- TSpeedBar ----

@@ -1,7 +1,9 @@
 // The RX Library's tool bar: TSpeedBar with named sections of TSpeedItems.
 //
 // Each item shows as a flat button with its picture and its button text under it; its Caption
-// names it in the customisation window and its Hint shows as the tool tip. The buttons stand left
+// names it in the customisation window and its Hint shows as the tool tip. The picture is the
+// desktop icon theme's for the item's IconName when the theme has one, else the item's Glyph.
+// The bar's Wallpaper is tiled behind the buttons. The buttons stand left
 // to right in the order the items were added (section by section), BtnWidth x BtnHeight apart by
 // BtnOffsetHorz / BtnOffsetVert. A click on the bar outside the buttons runs the bar's OnClick.
 // Customize() opens the customisation window (a modal form captioned "Customize Toolbar"): the
@@ -31,6 +33,10 @@ class TSpeedItem : public TComponent {
     bool GetVisible() const { return visible_; }
     void SetVisible(bool v);
     int GetSection() const { return section_; }
+    int GetNumGlyphs() const { return numGlyphs_; }
+    void SetNumGlyphs(int v);
+    AnsiString GetIconName() const { return iconName_; }
+    void SetIconName(const AnsiString& v);
 
     std::unique_ptr<TBitmap> glyph_ = std::make_unique<TBitmap>(); // before Glyph
 
@@ -48,6 +54,14 @@ public:
     Property<&TSpeedItem::GetVisible, &TSpeedItem::SetVisible> Visible{this};
     Property<&TSpeedItem::GetSection> Section{this};
     ObjectProperty<TBitmap> Glyph{glyph_.get()};
+    // How many pictures of equal widths Glyph holds side by side (1 to 4): the button's own, then
+    // its disabled look (the pressed and down pictures that may follow are not drawn by flat
+    // buttons). With one, the disabled look is made from the picture by greying it.
+    Property<&TSpeedItem::GetNumGlyphs, &TSpeedItem::SetNumGlyphs> NumGlyphs{this};
+    // The layer's own: the freedesktop icon name of the button's picture ("document-new"). When
+    // the desktop's icon theme has it, its picture (and the theme's disabled look) is drawn in
+    // place of Glyph, at the size of one of Glyph's pictures (32 x 32 without one).
+    Property<&TSpeedItem::GetIconName, &TSpeedItem::SetIconName> IconName{this};
     TNotifyEvent OnClick;
 
     // What pressing the button does: OnClick, when the item is enabled.
@@ -64,6 +78,8 @@ private:
     AnsiString btnCaption_;
     AnsiString caption_;
     AnsiString hint_;
+    AnsiString iconName_;
+    int numGlyphs_ = 1;
     bool enabled_ = true;
     bool visible_ = true;
     int section_ = -1;
