@@ -30,14 +30,14 @@ std::string LowerCopy(std::string_view text)
     return out;
 }
 
-// Splits text into its lines: CR LF, CR and LF each end one.
-std::vector<std::string_view> Lines(std::string_view text)
+// Calls onLine for each line of text, in order: CR LF, CR and LF each end one. One line at a time,
+// so a file of line ends costs no more than the file.
+template <class OnLine> void ForEachLine(std::string_view text, OnLine onLine)
 {
-    std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
+            onLine(text.substr(start, i - start));
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
                 ++i;
             }
@@ -45,12 +45,11 @@ std::vector<std::string_view> Lines(std::string_view text)
         }
     }
     if (start < text.size()) {
-        lines.push_back(text.substr(start));
+        onLine(text.substr(start));
     }
-    return lines;
 }
 
-void SplitLine(std::string_view line, std::string_view what, std::vector<Word>& words)
+template <class OnWord> void SplitLine(std::string_view line, std::string_view what, OnWord onWord)
 {
     std::size_t i = 0;
     bool first = true;
@@ -82,8 +81,17 @@ void SplitLine(std::string_view line, std::string_view what, std::vector<Word>& 
             throw ArgsError("A double quote is not closed in " + std::string(what) + ".");
         }
         word.raw = std::string(line.substr(begin, i - begin));
-        words.push_back(std::move(word));
+        onWord(std::move(word));
     }
+}
+
+// The words of text, handed to onWord one at a time as they are split.
+template <class OnWord> void ForEachWord(std::string_view text, std::string_view what, OnWord onWord)
+{
+    if (text.find('\0') != std::string_view::npos) {
+        throw ArgsError("A NUL byte in " + std::string(what) + ".");
+    }
+    ForEachLine(text, [&](std::string_view line) { SplitLine(line, what, onWord); });
 }
 
 bool ParseNumber(std::string_view digits, long long& value)
@@ -228,7 +236,7 @@ private:
         haveCommand_ = true;
     }
 
-    void AddName(const std::string& name, const char* where)
+    void AddName(std::string name, const char* where)
     {
         if (name.empty()) {
             throw ArgsError(std::string("An empty name ") + where + ".");
@@ -236,7 +244,7 @@ private:
         if (options_.names.size() >= MaxNames) {
             throw ArgsError("Too many names to act on.");
         }
-        options_.names.push_back(name);
+        options_.names.push_back(std::move(name));
     }
 
     FileText Fetch(const std::string& name, std::size_t maxBytes, const char* what)
@@ -283,12 +291,13 @@ private:
             throw ArgsError("Cannot open the list file " + Printable(name) + ": " + Describe(file.status) +
                             ".");
         }
-        const std::vector<Word> entries = SplitWords(file.text, "the list file");
-        if (entries.empty()) {
+        // Each name is taken as it is split, so the limit on names holds before a huge list has
+        // cost more than the file itself.
+        const std::size_t before = options_.names.size();
+        ForEachWord(file.text, "the list file",
+                    [&](Word&& entry) { AddName(std::move(entry.text), "in the list file"); });
+        if (options_.names.size() == before) {
             throw ArgsError("The list file " + Printable(name) + " names no files.");
-        }
-        for (const Word& entry : entries) {
-            AddName(entry.text, "in the list file");
         }
         options_.listFileGiven = true;
         return last;
@@ -303,7 +312,7 @@ private:
         if (file.text.find('\0') != std::string::npos) {
             throw ArgsError("The exclude file " + Printable(name) + " holds a NUL byte.");
         }
-        for (std::string_view line : Lines(file.text)) {
+        ForEachLine(file.text, [&](std::string_view line) {
             while (!line.empty() && IsBlank(line.front())) {
                 line.remove_prefix(1);
             }
@@ -313,7 +322,7 @@ private:
             if (!line.empty()) {
                 options_.excludes.emplace_back(line);
             }
-        }
+        });
     }
 
     void ApplySwitch(const std::string& word)
@@ -452,13 +461,8 @@ private:
 
 std::vector<Word> SplitWords(std::string_view text, std::string_view what)
 {
-    if (text.find('\0') != std::string_view::npos) {
-        throw ArgsError("A NUL byte in " + std::string(what) + ".");
-    }
     std::vector<Word> words;
-    for (std::string_view line : Lines(text)) {
-        SplitLine(line, what, words);
-    }
+    ForEachWord(text, what, [&](Word&& word) { words.push_back(std::move(word)); });
     return words;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "jar32/args.h"
+#include "platform/win32/jarproc.h"
 #include "platform/win32/paths.h"
 #include "tests/platform/win32/prefix_fixture.h"
 
@@ -554,6 +555,35 @@ TEST(ReadArgs, ListFileErrors)
         EXPECT_EQ(r.code, jar32::BadParameters) << name;
         EXPECT_NE(r.message.find("list file"), std::string::npos) << name << ": " << r.message;
     }
+}
+
+// A list within its size limit but with more names than jar32 takes is refused as soon as the
+// limit is passed, not once every word of it is split: 32 million names' worth of list, read in a
+// child with 1 GiB of address space.
+TEST(ReadArgs, ListWithTooManyNamesIsRefusedWhileItIsSplit)
+{
+    const win32::jarproc::Ended end = win32::jarproc::RunLimited(
+        [] {
+            std::string text;
+            text.reserve(std::size_t{64} << 20);
+            while (text.size() < (std::size_t{64} << 20)) {
+                text += "a ";
+            }
+            FakeFiles files;
+            files.Add("L", text);
+            text = std::string();
+            try {
+                Read(" x \"C:\\a.j\" @L", files);
+                return 1;
+            } catch (const ArgsError& e) {
+                return std::string(e.what()).find("Too many names") != std::string::npos ? 0 : 2;
+            } catch (const std::bad_alloc&) {
+                return 3;
+            }
+        },
+        {.addressSpace = std::uint64_t{1} << 30, .watchdogSeconds = 120});
+    ASSERT_TRUE(end.exited) << end.signal;
+    EXPECT_EQ(end.code, 0);
 }
 
 TEST(ReadArgs, EmptyListMeansNothingAlsoForDelete)
