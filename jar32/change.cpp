@@ -95,7 +95,8 @@ std::string WithoutDrive(const std::string& path)
 class Gatherer {
 public:
     Gatherer(const Options& options, Console& console, int& code, std::vector<fs::Info> archive)
-        : options_(options), console_(console), code_(code), archive_(std::move(archive))
+        : options_(options), console_(console), code_(code), archive_(std::move(archive)),
+          excludes_(options.excludes)
     {
     }
     std::vector<Source> sources;
@@ -193,13 +194,13 @@ private:
     }
     void AddFolderEntry(const std::string& stored, const std::string& linux, const fs::Info& info)
     {
-        if (ExcludedName(options_.excludes, stored) || !seen_.insert(stored).second)
+        if (excludes_.Excludes(stored) || !seen_.insert(stored).second)
             return;
         sources.push_back(Source{stored, linux, info, true});
     }
     void AddFile(const std::string& stored, const std::string& linux, const fs::Info& info)
     {
-        if (IsArchive(info) || ExcludedName(options_.excludes, stored) || !seen_.insert(stored).second)
+        if (IsArchive(info) || excludes_.Excludes(stored) || !seen_.insert(stored).second)
             return;
         if (stored.size() > 0xFFFF) {
             console_.Error("Skipping " + stored + ": the name is too long");
@@ -256,7 +257,7 @@ private:
                 if (win32::WildcardMatch(pattern, escaped))
                     AddFile(stored, linux, info);
             } else if (kind == fs::Kind::Folder && options_.recurse) {
-                if (ExcludedName(options_.excludes, stored))
+                if (excludes_.Excludes(stored))
                     continue;
                 if (contents)
                     AddFolderEntry(stored, linux, info);
@@ -269,6 +270,7 @@ private:
     Console& console_;
     int& code_;
     std::vector<fs::Info> archive_; // its files (volumes), never added to it
+    Exclusions excludes_;
     std::set<std::string> seen_;
 };
 

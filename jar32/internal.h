@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "jar32/console.h"
@@ -92,7 +94,25 @@ std::string LeafName(const std::string& member);
 std::vector<std::string> SplitName(const std::string& name);
 bool HasWildcard(const std::string& text);
 
+// The -x patterns. Those without wildcards are looked up in sets of their keys (the case-blind
+// form in which the wildcard match compares), so the time per name grows with the wildcards
+// alone, not with the number of plain patterns.
+class Exclusions {
+public:
+    explicit Exclusions(const std::vector<std::string>& patterns);
+    // A pattern with a '\' is matched against the whole member name, others against its last part.
+    bool Excludes(const std::string& memberName) const;
+
+private:
+    std::unordered_set<std::string> leaves_; // keys of plain patterns for the last part
+    std::unordered_set<std::string> paths_;  // keys of plain patterns for the whole name
+    std::vector<std::string> wildLeaves_;
+    std::vector<std::string> wildPaths_;
+};
+
 // Which members a list of names (as the listing gives them, or wildcards) and -x patterns pick.
+// Names without wildcards are looked up by the member's name and by each of its folders, so a
+// list of many names costs each member a few lookups, not a comparison with every name.
 class Selection {
 public:
     Selection(const std::vector<std::string>& names, const std::vector<std::string>& excludes);
@@ -106,12 +126,17 @@ private:
         std::string text;
         mutable bool used = false;
     };
+    using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
     bool Matches(const std::string& pattern, const format::Member& member) const;
+    bool Use(const Index& index, const std::string& key) const;
     bool all_ = false;
     std::vector<Pattern> patterns_;
-    std::vector<std::string> excludes_;
+    std::vector<std::size_t> wild_; // patterns with wildcards, matched one by one
+    Index exact_;                   // plain names: the whole member name
+    Index folders_;                 // plain names ending in "\", without it: that folder and what lies in it
+    std::vector<bool> folderLengths_; // the lengths of the keys in folders_
+    Exclusions excludes_;
 };
-bool ExcludedName(const std::vector<std::string>& excludes, const std::string& memberName);
 
 // The listing of the l command.
 int List(const Options& options, Console& console);

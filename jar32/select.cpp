@@ -39,15 +39,32 @@ bool HasWildcard(const std::string& text)
     return text.find_first_of("*?") != std::string::npos;
 }
 
-bool ExcludedName(const std::vector<std::string>& excludes, const std::string& memberName)
+Exclusions::Exclusions(const std::vector<std::string>& patterns)
 {
-    for (const std::string& x : excludes) {
+    for (const std::string& x : patterns) {
         if (x.empty())
             continue;
-        bool hasFolder = x.find('\\') != std::string::npos;
-        if (win32::WildcardMatch(x, hasFolder ? memberName : LeafName(memberName)))
-            return true;
+        const bool path = x.find('\\') != std::string::npos;
+        if (HasWildcard(x))
+            (path ? wildPaths_ : wildLeaves_).push_back(x);
+        else
+            (path ? paths_ : leaves_).insert(win32::WildcardKey(x));
     }
+}
+
+bool Exclusions::Excludes(const std::string& memberName) const
+{
+    const std::string leaf = LeafName(memberName);
+    if (!leaves_.empty() && leaves_.count(win32::WildcardKey(leaf)))
+        return true;
+    if (!paths_.empty() && paths_.count(win32::WildcardKey(memberName)))
+        return true;
+    for (const std::string& x : wildLeaves_)
+        if (win32::WildcardMatch(x, leaf))
+            return true;
+    for (const std::string& x : wildPaths_)
+        if (win32::WildcardMatch(x, memberName))
+            return true;
     return false;
 }
 
@@ -57,7 +74,28 @@ Selection::Selection(const std::vector<std::string>& names, const std::vector<st
     for (const std::string& n : names) {
         if (n == "*" || n == "*.*" || n == "\\*" || n == "\\*.*")
             all_ = true;
+        const std::size_t index = patterns_.size();
         patterns_.push_back(Pattern{n});
+        if (HasWildcard(n)) {
+            wild_.push_back(index);
+            continue;
+        }
+        // "\docs\a.txt" and "docs\a.txt" are one name; "\" alone names nothing.
+        std::string p = !n.empty() && n[0] == '\\' ? n.substr(1) : n;
+        if (p.empty())
+            continue;
+        // A name without wildcards is that one member, compared byte for byte as Linux names are:
+        // the file "docs" never takes the folder "docs\" along, nor "a.txt" the member "A.txt".
+        // Only a name ending in "\" names a folder: the folder and what lies in it.
+        if (p.back() != '\\') {
+            exact_[p].push_back(index);
+            continue;
+        }
+        p.pop_back();
+        if (folderLengths_.size() <= p.size())
+            folderLengths_.resize(p.size() + 1, false);
+        folderLengths_[p.size()] = true;
+        folders_[p].push_back(index);
     }
     if (names.empty())
         all_ = true;
@@ -71,17 +109,6 @@ bool Selection::Matches(const std::string& pattern, const format::Member& m) con
     std::string p = rooted ? pattern.substr(1) : pattern;
     if (p.empty())
         return false;
-    if (!HasWildcard(p)) {
-        // A name without wildcards is that one member, compared byte for byte as Linux names
-        // are: the file "docs" never takes the folder "docs\" along, nor "a.txt" the member
-        // "A.txt". Only a name ending in "\" names a folder: the folder and what lies in it.
-        if (p.back() != '\\')
-            return m.name == p;
-        if (m.kind == format::Kind::Folder && m.name.size() + 1 == p.size() &&
-            p.compare(0, m.name.size(), m.name) == 0)
-            return true;
-        return m.name.compare(0, p.size(), p) == 0;
-    }
     bool memberInRoot = m.name.find('\\') == std::string::npos;
     if (p.find('\\') != std::string::npos)
         return win32::WildcardMatch(p, m.name);
@@ -90,16 +117,36 @@ bool Selection::Matches(const std::string& pattern, const format::Member& m) con
     return win32::WildcardMatch(p, LeafName(m.name));
 }
 
+bool Selection::Use(const Index& index, const std::string& key) const
+{
+    auto it = index.find(key);
+    if (it == index.end())
+        return false;
+    for (std::size_t i : it->second)
+        patterns_[i].used = true;
+    return true;
+}
+
 bool Selection::Picks(const format::Member& m) const
 {
-    if (ExcludedName(excludes_, m.name))
+    if (excludes_.Excludes(m.name))
         return false;
     bool picked = all_;
-    for (const Pattern& p : patterns_) {
-        if (Matches(p.text, m)) {
-            p.used = true;
+    for (std::size_t i : wild_) {
+        if (Matches(patterns_[i].text, m)) {
+            patterns_[i].used = true;
             picked = true;
         }
+    }
+    if (!exact_.empty() && Use(exact_, m.name))
+        picked = true;
+    if (m.kind == format::Kind::Folder && !folders_.empty() && Use(folders_, m.name))
+        picked = true;
+    // Every folder the member lies in, for the lengths that some name has.
+    for (std::size_t at = m.name.find('\\'); at != std::string::npos && at < folderLengths_.size();
+         at = m.name.find('\\', at + 1)) {
+        if (folderLengths_[at] && Use(folders_, m.name.substr(0, at)))
+            picked = true;
     }
     return picked;
 }

@@ -740,4 +740,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
     return false;
 }
 
+std::string WildcardKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = LowerAscii(c);
+    return key;
+}
+
 } // namespace win32

@@ -89,5 +89,8 @@ bool SetCurrentDirectory(std::string_view windowsPath);
 // DOS wildcard match, case-insensitive as on Windows: '*' any run, '?' one character (UTF-8
 // aware); "*.*" also matches names without a dot, and a trailing ".*" likewise matches none.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
+// The form of a name that WildcardMatch compares: two names without '*' or '?' match each other
+// exactly when their keys are equal, so plain names can be looked up in a set.
+std::string WildcardKey(std::string_view name);
 
 } // namespace win32

@@ -8,6 +8,7 @@
 
 #include "engine_fixture.h"
 #include "jar32/crypto.h"
+#include "jar32/internal.h"
 #include "platform/win32/jarproc.h"
 
 namespace jar32test {
@@ -97,6 +98,41 @@ TEST_F(Hostile, SourceTurnedIntoAFifoIsSkippedWithoutWaiting)
     EXPECT_EQ(l.code, 0);
     EXPECT_NE(l.out.find("a.txt"), std::string::npos);
     EXPECT_EQ(l.out.find("b.txt"), std::string::npos);
+}
+
+// 200,000 plain -x patterns and 10,000 names to pick, against 20,000 members: each member costs a
+// few lookups, so the selection takes a fraction of the 20 s of processor time it is given
+// (comparing every pattern with every member takes minutes). Plain patterns keep their meaning:
+// -x case-blind on the last part or the whole name, names exact or as a folder ending in "\\".
+TEST_F(Hostile, ManyPlainPatternsCostLookupsNotComparisons)
+{
+    int code = Bounded(
+        [] {
+            std::vector<jar32::format::Member> members(20000);
+            for (std::size_t i = 0; i < members.size(); ++i)
+                members[i].name = "dir" + std::to_string(i % 100) + "\\file" + std::to_string(i) + ".txt";
+            std::vector<std::string> excludes;
+            for (int i = 0; i < 200000; ++i)
+                excludes.push_back("OTHER" + std::to_string(i) + ".TXT");
+            excludes.push_back("FILE8.TXT");         // the last part, any case
+            excludes.push_back("DIR1\\FILE101.TXT"); // the whole name, any case
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < members.size(); i += 2)
+                names.push_back(members[i].name);
+            names.push_back("dir1\\");        // a folder: what lies in it
+            names.push_back("\\nothing.txt"); // picks nothing
+            jar32::Selection selection(names, excludes);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const bool expected = (i % 2 == 0 || i % 100 == 1) && i != 8 && i != 101;
+                if (selection.Picks(members[i]) != expected)
+                    return 1;
+            }
+            // The name of an excluded member picks nothing either.
+            const std::vector<std::string> unused{"dir8\\file8.txt", "\\nothing.txt"};
+            return selection.Unused() == unused ? 0 : 2;
+        },
+        {.cpuSeconds = 20});
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
