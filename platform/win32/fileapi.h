@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,11 +134,16 @@ DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
 
 // Drives: the links of the prefix's dosdevices/. A root is "X:\" (or "X:"); NULL is the current
-// folder's drive.
+// folder's drive. What a drive is comes from the volume its target lies on (win32::VolumeFacts):
+// a CD (iso9660, udf, an optical drive), a network share (nfs, cifs, sshfs and the other network
+// file systems), a RAM disk (tmpfs, ramfs, a RAM block device), removable media (a removable or
+// USB device, or a volume mounted under /media or /run/media, as desktops mount sticks), else a
+// fixed disk. A target that is missing or no folder is DRIVE_NO_ROOT_DIR.
 DWORD GetLogicalDrives();
 UINT GetDriveTypeA(LPCSTR lpRootPathName);
 // Sectors of 512 bytes; the cluster counts are clamped so that each byte count stays within
-// 0x7FFF8000 (2 GiB less 32 KiB), as Windows reports large drives through this call.
+// 0x7FFF8000 (2 GiB less 32 KiB), as Windows reports large drives through this call. The free
+// count is what the caller may use (not the blocks kept for the superuser).
 BOOL GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
                        LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters);
 // The full 64-bit counts, for any folder of a drive.
@@ -150,8 +156,27 @@ BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime);
 BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime);
 
 namespace win32 {
-// The drive type for a file system's statfs magic and whether its block device is removable.
-UINT DriveTypeOf(unsigned long fsMagic, bool removableDevice);
+// What the drive calls learn of the volume a folder lies on: statfs, the mount (from
+// /proc/self/mountinfo) and the block device behind it (from /sys).
+struct VolumeFacts {
+    unsigned long fsMagic = 0;      // statfs f_type
+    std::string fsType;             // the mount's type ("ext4", "fuseblk", "fuse.sshfs"); "" unknown
+    std::string mountPoint;         // where that volume is mounted; "" unknown
+    bool removableDevice = false;   // the block device (or its disk) is removable or sits on USB
+    bool opticalDevice = false;     // the block device is an optical drive
+    bool ramDevice = false;         // the block device is memory (ram0, zram0)
+    std::uint64_t fragmentSize = 0; // statvfs: the unit of the block counts
+    std::uint64_t totalBlocks = 0;
+    std::uint64_t freeBlocks = 0;
+    std::uint64_t availableBlocks = 0; // free to an unprivileged user
+};
+// The facts for a Linux folder; nullopt when it is missing or no folder.
+std::optional<VolumeFacts> ProbeVolume(const std::string& linuxFolder);
+// For tests: answers in place of the system for every folder the drive calls look at (a planted
+// drive table of every kind); an empty function puts the system back.
+void SetVolumeProbeForTesting(std::function<std::optional<VolumeFacts>(const std::string&)> probe);
+// The drive type of a volume with these facts (GetDriveTypeA's rule).
+UINT DriveTypeOf(const VolumeFacts& facts);
 // GetDiskFreeSpaceA's view of a file system with this fragment size and block counts.
 struct ClusterView {
     DWORD sectorsPerCluster;

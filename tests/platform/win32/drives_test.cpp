@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/win32/fileapi.h"
 #include "platform/win32/paths.h"
@@ -94,8 +97,56 @@ TEST(DriveTypeOf, FileSystemKinds)
         {0xEF53, true, DRIVE_REMOVABLE},    {0x4D44, true, DRIVE_REMOVABLE},
         {0x9660, true, DRIVE_CDROM},        {0x9123683E, false, DRIVE_FIXED},
     };
-    for (const auto& tc : cases)
-        EXPECT_EQ(win32::DriveTypeOf(tc.magic, tc.removable), tc.type) << std::hex << tc.magic;
+    for (const auto& tc : cases) {
+        win32::VolumeFacts f;
+        f.fsMagic = tc.magic;
+        f.removableDevice = tc.removable;
+        EXPECT_EQ(win32::DriveTypeOf(f), tc.type) << std::hex << tc.magic;
+    }
+}
+
+TEST(DriveTypeOf, TheMountAndTheDeviceTellWhatStatfsCannot)
+{
+    constexpr unsigned long fuse = 0x65735546, ext4 = 0xEF53, vfat = 0x4D44;
+    struct Case {
+        unsigned long magic;
+        const char* type;
+        const char* mountPoint;
+        bool removable, optical, ram;
+        UINT drive;
+    } cases[] = {
+        // FUSE by the mount's type: a disk through ntfs-3g, a share through sshfs, a local view.
+        {fuse, "fuseblk", "/mnt/win", false, false, false, DRIVE_FIXED},
+        {fuse, "fuseblk", "/media/ann/USB", false, false, false, DRIVE_REMOVABLE},
+        {fuse, "fuseblk", "/mnt/stick", true, false, false, DRIVE_REMOVABLE},
+        {fuse, "fuse.sshfs", "/home/ann/server", false, false, false, DRIVE_REMOTE},
+        {fuse, "fuse.gvfsd-fuse", "/run/user/1000/gvfs", false, false, false, DRIVE_REMOTE},
+        {fuse, "fuse.bindfs", "/home/ann/view", false, false, false, DRIVE_FIXED},
+        {fuse, "fuse", "/mnt/x", false, false, false, DRIVE_REMOTE},
+        // Volumes a desktop mounted as media are removable; a look-alike folder is not.
+        {ext4, "ext4", "/media/ann/BACKUP", false, false, false, DRIVE_REMOVABLE},
+        {vfat, "vfat", "/run/media/ann/CAMERA", false, false, false, DRIVE_REMOVABLE},
+        {ext4, "ext4", "/mediastore", false, false, false, DRIVE_FIXED},
+        {ext4, "ext4", "/", false, false, false, DRIVE_FIXED},
+        // The device's kind.
+        {vfat, "vfat", "/mnt/disc", false, true, false, DRIVE_CDROM},
+        {ext4, "ext4", "/mnt/fast", false, false, true, DRIVE_RAMDISK},
+        // The type alone, when statfs gives a magic number of no known kind.
+        {0, "nfs4", "/net/home", false, false, false, DRIVE_REMOTE},
+        {0, "cifs", "/mnt/share", false, false, false, DRIVE_REMOTE},
+        {0, "tmpfs", "/tmp", false, false, false, DRIVE_RAMDISK},
+        {0, "udf", "/mnt/dvd", false, false, false, DRIVE_CDROM},
+    };
+    for (const auto& tc : cases) {
+        win32::VolumeFacts f;
+        f.fsMagic = tc.magic;
+        f.fsType = tc.type;
+        f.mountPoint = tc.mountPoint;
+        f.removableDevice = tc.removable;
+        f.opticalDevice = tc.optical;
+        f.ramDevice = tc.ram;
+        EXPECT_EQ(win32::DriveTypeOf(f), tc.drive) << tc.type << " on " << tc.mountPoint;
+    }
 }
 
 TEST(ClusterView, ClampedLikeWindowsAbove2GiB)
@@ -174,6 +225,110 @@ TEST_F(Drives, DiskFreeSpaceFailures)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(GetDiskFreeSpaceExA("Q:\\", &x, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+} // namespace
+
+namespace {
+
+// A drive table of every kind, its volumes' facts planted in place of the system's.
+class PlantedDrives : public PrefixTest {
+protected:
+    void SetUp() override
+    {
+        PrefixTest::SetUp();
+        struct Plant {
+            char letter;
+            const char* type;
+            bool removable, optical;
+        } plants[] = {{'a', "vfat", true, false},
+                      {'d', "iso9660", false, true},
+                      {'e', "ext4", false, false},
+                      {'n', "nfs4", false, false},
+                      {'r', "tmpfs", false, false}};
+        for (const auto& p : plants) {
+            fs::path folder = root / std::string(1, p.letter);
+            fs::create_directory(folder);
+            MapDrive(p.letter, folder);
+            win32::VolumeFacts f;
+            f.fsType = p.type;
+            f.mountPoint = folder.string();
+            f.removableDevice = p.removable;
+            f.opticalDevice = p.optical;
+            f.fragmentSize = 4096;
+            f.totalBlocks = 3ull << 28; // 3 TiB
+            f.freeBlocks = 6ull << 18;  // 6 GiB
+            f.availableBlocks = 5ull << 18;
+            planted[folder.string()] = f;
+        }
+        win32::SetVolumeProbeForTesting(
+            [this](const std::string& folder) -> std::optional<win32::VolumeFacts> {
+                asked.push_back(folder);
+                for (const auto& [target, facts] : planted)
+                    if (folder == target || folder.rfind(target + "/", 0) == 0)
+                        return facts;
+                return std::nullopt;
+            });
+    }
+    void TearDown() override
+    {
+        win32::SetVolumeProbeForTesting(nullptr);
+        PrefixTest::TearDown();
+    }
+    std::map<std::string, win32::VolumeFacts> planted;
+    std::vector<std::string> asked;
+};
+
+TEST_F(PlantedDrives, EveryKindOfDriveFromItsVolume)
+{
+    MapDrive('m', root / "missing");
+    struct Case {
+        const char* root;
+        UINT type;
+    } cases[] = {{"A:\\", DRIVE_REMOVABLE},  {"d:", DRIVE_CDROM},     {"E:/", DRIVE_FIXED},
+                 {"N:\\", DRIVE_REMOTE},     {"r:\\", DRIVE_RAMDISK}, {"M:\\", DRIVE_NO_ROOT_DIR},
+                 {"C:\\", DRIVE_NO_ROOT_DIR} /* nothing planted for the prefix's C: */};
+    for (const auto& tc : cases)
+        EXPECT_EQ(GetDriveTypeA(tc.root), tc.type) << tc.root;
+    EXPECT_NE(std::find(asked.begin(), asked.end(), (root / "n").string()), asked.end());
+}
+
+TEST_F(PlantedDrives, SizesAbove4GiBComeWholeThroughTheWideCallAndClampedThroughTheNarrowOne)
+{
+    ULARGE_INTEGER avail{}, total{}, totalFree{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("E:\\", &avail, &total, &totalFree));
+    EXPECT_EQ(total.QuadPart, 3ull << 40);
+    EXPECT_EQ(totalFree.QuadPart, 6ull << 30);
+    EXPECT_EQ(avail.QuadPart, 5ull << 30);
+    // A folder below the root asks about the same volume.
+    fs::create_directory(root / "e" / "sub");
+    ASSERT_TRUE(GetDiskFreeSpaceExA("E:\\sub", &avail, nullptr, nullptr));
+    EXPECT_EQ(avail.QuadPart, 5ull << 30);
+
+    DWORD spc = 0, bps = 0, freeC = 0, totalC = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceA("e:\\", &spc, &bps, &freeC, &totalC));
+    EXPECT_EQ(std::uint64_t{spc} * bps * totalC, 0x7FFF8000u);
+    EXPECT_EQ(std::uint64_t{spc} * bps * freeC, 0x7FFF8000u);
+}
+
+TEST_F(Drives, TheSystemsFactsOfTheRootVolume)
+{
+    auto f = win32::ProbeVolume("/");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->mountPoint, "/");
+    EXPECT_EQ(f->fsType, MountType("/"));
+    EXPECT_GT(f->fragmentSize, 0u);
+    EXPECT_GT(f->totalBlocks, 0u);
+    EXPECT_LE(f->availableBlocks, f->freeBlocks);
+    EXPECT_FALSE(win32::ProbeVolume((root / "missing").string()));
+    WriteText(root / "afile", "");
+    EXPECT_FALSE(win32::ProbeVolume((root / "afile").string()));
+    if (MountType("/dev/shm") == "tmpfs") {
+        auto shm = win32::ProbeVolume("/dev/shm");
+        ASSERT_TRUE(shm);
+        EXPECT_EQ(shm->mountPoint, "/dev/shm");
+        EXPECT_EQ(shm->fsType, "tmpfs");
+    }
 }
 
 } // namespace
