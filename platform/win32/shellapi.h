@@ -4,10 +4,16 @@
 // - ShellExecuteA opens a file with the desktop's program for its type: it runs `xdg-open` (or
 //   the program named by the environment variable KAVRUM_OPEN) with the file's Linux path as its
 //   only argument, by argument vector, never through a shell.
-// - SHGetFileInfoA answers from Qt's file icons and the shared-mime-info database: icon indexes
-//   into one process-wide system image list (in a small and a large size), type names (the MIME
-//   type's comment; "Folder" for folders), display names (a drive root reads like "Local Disk
-//   (C:)") and the shell's attribute flags.
+// - SHGetFileInfoA answers from the file system's flags, the shared-mime-info database and the
+//   desktop's icon theme: icon indexes into one process-wide system image list (in a small, 16
+//   pixel, and a large, 32 pixel, size), type names (the MIME type's comment, "File Folder" for
+//   folders, the drive's kind for a drive root), display names (a drive root reads like "Local
+//   Disk (C:)") and the shell's attribute flags. A file's type comes from its name (the database's
+//   patterns) and its kind (FIFO, device, socket, broken link, empty, executable), never from its
+//   contents: the entry is never opened, so a FIFO or a slow device cannot block a listing. Each
+//   kind's icon is the theme's icon for the type (through its freedesktop icon names), else
+//   Qt's own built-in folder, file or drive picture. SFGAO_HASSUBFOLDER is never set (it would
+//   mean listing every folder).
 // - Dropped files (WM_DROPFILES to a window that DragAcceptFiles enabled) arrive as an HDROP
 //   holding the files' names in Windows form; DragQueryFileA reads them and DragFinish frees the
 //   handle. The clipboard hands out a file list in the same form (Clipbrd.h), which it keeps.
@@ -63,9 +69,12 @@ constexpr int SE_ERR_NOASSOC = 31;
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         int showCommand);
 
-// With SHGFI_SYSICONINDEX the result is the system image list (small with SHGFI_SMALLICON,
-// else large) and the icon index goes into iIcon; otherwise nonzero on success. 0 when path
-// names nothing that exists (path "" with SHGFI_SYSICONINDEX still gives the list).
+// The record is cleared first (when infoSize covers it). With SHGFI_SYSICONINDEX the result is the
+// system image list (small with SHGFI_SMALLICON, else large) and the icon index goes into iIcon;
+// otherwise nonzero on success. 0 when path names nothing that exists or a drive with no folder
+// behind it (path "" with SHGFI_SYSICONINDEX still gives the list). With SHGFI_USEFILEATTRIBUTES
+// the file system is not asked: fileAttributes (FILE_ATTRIBUTE_DIRECTORY, _READONLY, _HIDDEN)
+// and the name say what the entry is.
 ULONGLONG SHGetFileInfoA(LPCSTR path, DWORD fileAttributes, SHFILEINFOA* info, UINT infoSize, UINT flags);
 
 // Enables or disables dropping files on the window.

@@ -1,8 +1,6 @@
 // The Win32 shell on a Linux desktop: opening files, file information and icons, file drops.
 #include "platform/vcl/qt/imagelist_qt.h"
-#include <QDir>
-#include <QFileIconProvider>
-#include <QFileInfo>
+#include <QApplication>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -10,13 +8,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/qt/bridge.h"
+#include "platform/vcl/qt/icontheme.h"
+#include "platform/vcl/qt/mimeglobs.h"
 #include "platform/vcl/qt/shell.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/paths.h"
@@ -93,6 +96,195 @@ const char* DriveLabel(UINT type)
     default:
         return "Local Disk";
     }
+}
+
+// One entry as the shell sees it: its kind from the file system's flags (or the caller's
+// attributes), and its name. Nothing here opens the entry.
+struct Entry {
+    enum Kind { Folder, File, Fifo, CharDevice, BlockDevice, Socket, BrokenLink, Drive } kind = File;
+    char drive = 0;
+    UINT driveType = 0;
+    bool link = false;
+    bool executable = false;
+    bool empty = false; // a regular file of no bytes
+    bool readOnly = false;
+    bool hidden = false;
+    std::string linuxName;   // for the name patterns
+    std::string windowsName; // the display name
+};
+
+// The last component of a Windows-form path, without trailing separators.
+std::string LastComponent(std::string path)
+{
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    auto sep = path.find_last_of("\\/:");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// nullopt when the path names nothing (and the caller gave no attributes to go by).
+std::optional<Entry> Describe(const std::string& path, DWORD attributes, bool useAttributes)
+{
+    Entry e;
+    e.windowsName = LastComponent(path);
+    e.linuxName = win32::UnescapeName(e.windowsName);
+    if (char drive = DriveRoot(path)) {
+        e.kind = Entry::Drive;
+        e.drive = drive;
+        e.driveType = GetDriveTypeA((std::string(1, drive) + ":\\").c_str());
+        if (e.driveType <= DRIVE_NO_ROOT_DIR && !useAttributes)
+            return std::nullopt;
+        e.windowsName = std::string(DriveLabel(e.driveType)) + " (" + drive + ":)";
+        return e;
+    }
+    e.hidden = !e.linuxName.empty() && e.linuxName[0] == '.';
+    if (useAttributes) {
+        // The caller's word: the file system is not asked (as the shell does with these flags).
+        e.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Entry::Folder : Entry::File;
+        e.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        e.hidden = e.hidden || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        return e;
+    }
+    auto linuxPath = win32::ToLinuxPath(path);
+    struct stat st {};
+    if (!linuxPath || ::lstat(linuxPath->c_str(), &st) != 0)
+        return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+        e.link = true;
+        if (::stat(linuxPath->c_str(), &st) != 0) {
+            e.kind = Entry::BrokenLink;
+            return e;
+        }
+    }
+    e.kind = S_ISDIR(st.st_mode)    ? Entry::Folder
+             : S_ISFIFO(st.st_mode) ? Entry::Fifo
+             : S_ISCHR(st.st_mode)  ? Entry::CharDevice
+             : S_ISBLK(st.st_mode)  ? Entry::BlockDevice
+             : S_ISSOCK(st.st_mode) ? Entry::Socket
+                                    : Entry::File;
+    e.executable = e.kind == Entry::File && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    e.empty = e.kind == Entry::File && st.st_size == 0;
+    e.readOnly = ::access(linuxPath->c_str(), W_OK) != 0;
+    return e;
+}
+
+// The MIME type of an entry that is no folder or drive: by its kind, else by its name, else by
+// its flags.
+std::string MimeTypeOf(const Entry& e)
+{
+    switch (e.kind) {
+    case Entry::Fifo:
+        return "inode/fifo";
+    case Entry::CharDevice:
+        return "inode/chardevice";
+    case Entry::BlockDevice:
+        return "inode/blockdevice";
+    case Entry::Socket:
+        return "inode/socket";
+    case Entry::BrokenLink:
+        return "inode/symlink";
+    default:
+        break;
+    }
+    std::string_view type = vcl_qt::MimeGlobs::Current().Match(e.linuxName);
+    if (!type.empty())
+        return std::string(type);
+    if (e.empty)
+        return "application/x-zerosize";
+    return e.executable ? "application/x-executable" : "application/octet-stream";
+}
+
+// What the shell shows for one kind of entry: its picture in the system image list and its type
+// name. Made once per kind.
+struct KindInfo {
+    int icon;
+    std::string typeName;
+};
+
+const KindInfo& Kind(const std::string& key, const std::function<KindInfo()>& make)
+{
+    static auto* kinds = new std::unordered_map<std::string, KindInfo>(); // lives as the icons do
+    auto it = kinds->find(key);
+    if (it == kinds->end())
+        it = kinds->emplace(key, make()).first;
+    return it->second;
+}
+
+int AddIcon(const QString& key, const QIcon& icon)
+{
+    return Images().Index(key, [&] { return icon; });
+}
+
+const KindInfo& DriveKind(UINT type)
+{
+    return Kind("drive:" + std::to_string(type), [type] {
+        QStringList names;
+        QStyle::StandardPixmap builtIn = QStyle::SP_DriveHDIcon;
+        switch (type) {
+        case DRIVE_REMOVABLE:
+            names = {QStringLiteral("drive-removable-media"), QStringLiteral("media-removable")};
+            builtIn = QStyle::SP_DriveFDIcon;
+            break;
+        case DRIVE_CDROM:
+            names = {QStringLiteral("drive-optical"), QStringLiteral("media-optical")};
+            builtIn = QStyle::SP_DriveCDIcon;
+            break;
+        case DRIVE_REMOTE:
+            names = {QStringLiteral("folder-remote"), QStringLiteral("network-server")};
+            builtIn = QStyle::SP_DriveNetIcon;
+            break;
+        case DRIVE_RAMDISK:
+            names = {QStringLiteral("media-flash"), QStringLiteral("drive-harddisk")};
+            break;
+        default:
+            names = {QStringLiteral("drive-harddisk")};
+            break;
+        }
+        return KindInfo{AddIcon(QStringLiteral("drive:%1").arg(type), vcl_qt::ThemeIcon(names, builtIn)),
+                        DriveLabel(type)};
+    });
+}
+
+const KindInfo& FolderKind()
+{
+    return Kind("folder", [] {
+        QIcon icon = vcl_qt::ThemeIcon({QStringLiteral("folder"), QStringLiteral("inode-directory")},
+                                       QStyle::SP_DirIcon);
+        return KindInfo{AddIcon(QStringLiteral("folder"), icon), "File Folder"};
+    });
+}
+
+const KindInfo& MimeKind(const std::string& mime)
+{
+    return Kind("mime:" + mime, [&mime] {
+        QMimeType mt = QMimeDatabase().mimeTypeForName(QString::fromStdString(mime));
+        QString comment = mt.isValid() ? mt.comment() : QString();
+        if (comment.isEmpty())
+            comment = QString::fromStdString(mime);
+        else
+            comment[0] = comment[0].toUpper(); // the database writes "plain text document"
+        QStringList names;
+        if (mt.isValid())
+            names << mt.iconName() << mt.genericIconName();
+        QString top = QString::fromStdString(mime.substr(0, mime.find('/')));
+        names << (top == QStringLiteral("inode") ? QStringLiteral("inode-x-generic") : QString())
+              << (top == QStringLiteral("text") ? QStringLiteral("text-x-generic") : QString())
+              << QStringLiteral("application-x-generic") << QStringLiteral("text-x-generic");
+        QStyle::StandardPixmap builtIn =
+            mime == "inode/symlink" ? QStyle::SP_FileLinkIcon : QStyle::SP_FileIcon;
+        int icon = AddIcon(QStringLiteral("mime:") + QString::fromStdString(mime),
+                           vcl_qt::ThemeIcon(names, builtIn));
+        return KindInfo{icon, comment.toStdString()};
+    });
+}
+
+const KindInfo& KindOf(const Entry& e)
+{
+    if (e.kind == Entry::Drive)
+        return DriveKind(e.driveType);
+    if (e.kind == Entry::Folder)
+        return FolderKind();
+    return MimeKind(MimeTypeOf(e));
 }
 
 } // namespace
@@ -237,95 +429,39 @@ ULONGLONG SHGetFileInfoA(LPCSTR pathIn, DWORD fileAttributes, SHFILEINFOA* info,
         *info = SHFILEINFOA{};
     else
         info = nullptr;
-    if (path.empty()) {
-        if (flags & SHGFI_SYSICONINDEX)
-            return reinterpret_cast<ULONGLONG>(vcl_qt::SystemImageList(small));
+    auto list = [&] { return reinterpret_cast<ULONGLONG>(vcl_qt::SystemImageList(small)); };
+    if (path.empty())
+        return (flags & SHGFI_SYSICONINDEX) ? list() : 0;
+    auto entry = Describe(path, fileAttributes, (flags & SHGFI_USEFILEATTRIBUTES) != 0);
+    if (!entry)
         return 0;
-    }
-    char drive = DriveRoot(path);
-    bool isDir = false;
-    bool isLink = false;
-    bool exists = false;
-    std::string linuxPath;
-    if (auto lp = win32::ToLinuxPath(path)) {
-        linuxPath = *lp;
-        struct stat st {};
-        if (::stat(linuxPath.c_str(), &st) == 0) {
-            exists = true;
-            isDir = S_ISDIR(st.st_mode);
-        }
-        struct stat lst {};
-        if (::lstat(linuxPath.c_str(), &lst) == 0)
-            isLink = S_ISLNK(lst.st_mode);
-    }
-    if (!exists) {
-        if (!(flags & SHGFI_USEFILEATTRIBUTES))
-            return 0;
-        isDir = (fileAttributes & 0x10) != 0; // FILE_ATTRIBUTE_DIRECTORY
-    }
-    QFileInfo fi(QString::fromStdString(linuxPath));
-    UINT driveType = drive ? GetDriveTypeA((std::string(1, drive) + ":\\").c_str()) : 0;
     if (info) {
-        if (flags & SHGFI_SYSICONINDEX) {
-            QMimeDatabase db;
-            QString key;
-            std::function<QIcon()> make;
-            static auto& provider = *new QFileIconProvider(); // never destroyed, as the icons
-            if (drive) {
-                key = QStringLiteral("drive:%1").arg(driveType);
-                make = [driveType] {
-                    return provider.icon(driveType == DRIVE_REMOTE ? QFileIconProvider::Network
-                                                                   : QFileIconProvider::Drive);
-                };
-            } else if (isDir) {
-                key = QStringLiteral("folder");
-                make = [] { return provider.icon(QFileIconProvider::Folder); };
-            } else {
-                QMimeType mt = db.mimeTypeForFile(fi);
-                key = QStringLiteral("mime:") + mt.name();
-                make = [mt, fi] {
-                    QIcon icon = QIcon::fromTheme(mt.iconName(), QIcon::fromTheme(mt.genericIconName()));
-                    return icon.isNull() ? provider.icon(fi) : icon;
-                };
-            }
-            info->iIcon = Images().Index(key, make);
+        if (flags & (SHGFI_SYSICONINDEX | SHGFI_TYPENAME)) {
+            const KindInfo& kind = KindOf(*entry);
+            if (flags & SHGFI_SYSICONINDEX)
+                info->iIcon = kind.icon;
+            if (flags & SHGFI_TYPENAME)
+                Copy(info->szTypeName, sizeof info->szTypeName, kind.typeName);
         }
-        if (flags & SHGFI_TYPENAME) {
-            std::string type;
-            if (drive)
-                type = DriveLabel(driveType);
-            else if (isDir)
-                type = "File Folder";
-            else
-                type = QMimeDatabase().mimeTypeForFile(fi).comment().toStdString();
-            Copy(info->szTypeName, sizeof info->szTypeName, type);
-        }
-        if (flags & SHGFI_DISPLAYNAME) {
-            std::string name;
-            if (drive)
-                name = std::string(DriveLabel(driveType)) + " (" + drive + ":)";
-            else
-                name = win32::EscapeName(fi.fileName().toStdString());
-            Copy(info->szDisplayName, sizeof info->szDisplayName, name);
-        }
+        if (flags & SHGFI_DISPLAYNAME)
+            Copy(info->szDisplayName, sizeof info->szDisplayName, entry->windowsName);
         if (flags & SHGFI_ATTRIBUTES) {
+            bool drive = entry->kind == Entry::Drive;
             DWORD a = SFGAO_FILESYSTEM | SFGAO_CANCOPY;
-            if (isDir || drive)
+            if (entry->kind == Entry::Folder || drive)
                 a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
             else
                 a |= SFGAO_STREAM;
             if (!drive)
                 a |= SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE;
-            if (isLink)
+            if (entry->link)
                 a |= SFGAO_LINK;
-            if (!fi.fileName().isEmpty() && fi.fileName().startsWith(u'.'))
+            if (entry->hidden)
                 a |= SFGAO_HIDDEN;
-            if (exists && ::access(linuxPath.c_str(), W_OK) != 0)
+            if (entry->readOnly)
                 a |= SFGAO_READONLY;
             info->dwAttributes = a;
         }
     }
-    if (flags & SHGFI_SYSICONINDEX)
-        return reinterpret_cast<ULONGLONG>(vcl_qt::SystemImageList(small));
-    return 1;
+    return (flags & SHGFI_SYSICONINDEX) ? list() : 1;
 }

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,11 +17,15 @@
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/qt/icontheme.h"
+#include "platform/vcl/qt/imagelist_qt.h"
 #include "platform/vcl/qt/shell.h"
+#include "platform/win32/fileapi.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shellapi.h"
 #include "platform/win32/winuser.h"
@@ -144,6 +150,131 @@ TEST_F(ShellFixture, FileInfoGivesFoldersTypesNamesAndSharedIconIndexes)
     bool small = false;
     EXPECT_TRUE(vcl_qt::IsSystemImageList(vcl_qt::SystemImageList(true), &small));
     EXPECT_TRUE(small);
+}
+
+TEST_F(ShellFixture, TypesComeFromNamesAndKindsNeverFromContents)
+{
+    fs::path d = root / "data";
+    std::ofstream(d / "looks-like-png.txt") << "\x89PNG\r\n\x1a\n";
+    std::ofstream(d / "photo.PNG") << "not a picture";
+    std::ofstream(d / "main.c") << "int main;";
+    std::ofstream(d / "tool") << "#!/bin/sh\n";
+    fs::permissions(d / "tool", fs::perms::owner_all);
+    std::ofstream(d / "empty");
+    std::ofstream(d / "blob") << "x";
+    fs::create_symlink(d / "gone", d / "dangling");
+    fs::create_directory_symlink(d / "Sub", d / "SubLink");
+    fs::create_symlink(d / "a.txt", d / "a-link.txt");
+    ASSERT_EQ(0, ::mkfifo((d / "pipe").c_str(), 0600));
+    struct Case {
+        fs::path path;
+        const char* type;
+        DWORD set, clear;
+    } cases[] = {
+        {d / "looks-like-png.txt", "Plain text document", SFGAO_STREAM, SFGAO_FOLDER | SFGAO_LINK},
+        {d / "photo.PNG", "PNG image", SFGAO_STREAM, SFGAO_FOLDER},
+        {d / "main.c", "C source code", SFGAO_STREAM, SFGAO_FOLDER},
+        {d / "tool", "Executable", SFGAO_STREAM, SFGAO_FOLDER},
+        {d / "empty", "Empty document", SFGAO_STREAM, SFGAO_FOLDER},
+        {d / "blob", "Unknown", SFGAO_STREAM, SFGAO_FOLDER},
+        {d / "dangling", "Symbolic link", SFGAO_LINK | SFGAO_STREAM, SFGAO_FOLDER},
+        {d / "SubLink", "File Folder", SFGAO_LINK | SFGAO_FOLDER, SFGAO_STREAM},
+        {d / "a-link.txt", "Plain text document", SFGAO_LINK | SFGAO_STREAM, SFGAO_FOLDER},
+        {d / "pipe", "Pipe", SFGAO_STREAM, SFGAO_FOLDER},
+        {"/dev/null", "Character device", SFGAO_STREAM, SFGAO_FOLDER},
+    };
+    // A reader that opened the FIFO would block until a writer comes: this watch is that writer,
+    // and notes that it was needed.
+    std::atomic<bool> stop{false}, readerSeen{false};
+    std::thread watch([&] {
+        while (!stop) {
+            int fd = ::open((d / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerSeen = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (const auto& tc : cases) {
+        SHFILEINFOA info{};
+        ASSERT_NE(0u, SHGetFileInfoA(Win(tc.path).c_str(), 0, &info, sizeof info,
+                                     SHGFI_SYSICONINDEX | SHGFI_TYPENAME | SHGFI_ATTRIBUTES))
+            << tc.path;
+        EXPECT_STREQ(tc.type, info.szTypeName) << tc.path;
+        EXPECT_EQ(tc.set, info.dwAttributes & tc.set) << tc.path;
+        EXPECT_EQ(0u, info.dwAttributes & tc.clear) << tc.path;
+        EXPECT_FALSE(vcl_qt::SystemIcon(info.iIcon).isNull()) << tc.path;
+    }
+    stop = true;
+    watch.join();
+    EXPECT_FALSE(readerSeen) << "the FIFO was opened";
+}
+
+TEST_F(ShellFixture, EveryQueryStartsFromAClearedRecord)
+{
+    SHFILEINFOA info{};
+    ASSERT_NE(0u, SHGetFileInfoA(Win(root / "data" / "Sub").c_str(), 0, &info, sizeof info,
+                                 SHGFI_SYSICONINDEX | SHGFI_TYPENAME | SHGFI_ATTRIBUTES | SHGFI_DISPLAYNAME));
+    EXPECT_NE(0u, info.dwAttributes & SFGAO_FOLDER);
+    EXPECT_EQ(0u, SHGetFileInfoA(Win(root / "data" / "missing").c_str(), 0, &info, sizeof info,
+                                 SHGFI_SYSICONINDEX | SHGFI_TYPENAME | SHGFI_ATTRIBUTES | SHGFI_DISPLAYNAME));
+    EXPECT_EQ(0, info.iIcon);
+    EXPECT_EQ(0u, info.dwAttributes);
+    EXPECT_STREQ("", info.szTypeName);
+    EXPECT_STREQ("", info.szDisplayName);
+    // A name the path layer refuses (a device name) is no entry either.
+    std::ofstream(root / "data" / "CON") << "x";
+    SHFILEINFOA con{};
+    EXPECT_EQ(0u, SHGetFileInfoA(Win(root / "data" / "CON").c_str(), 0, &con, sizeof con, SHGFI_TYPENAME));
+}
+
+TEST_F(ShellFixture, TheCallersAttributesStandInForTheFileSystem)
+{
+    SHFILEINFOA pdf{}, dir{};
+    std::string missing = Win(root / "nowhere" / "report.pdf");
+    ASSERT_NE(
+        0u, SHGetFileInfoA(missing.c_str(), FILE_ATTRIBUTE_NORMAL, &pdf, sizeof pdf,
+                           SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME | SHGFI_ATTRIBUTES | SHGFI_DISPLAYNAME));
+    EXPECT_STREQ("PDF document", pdf.szTypeName);
+    EXPECT_STREQ("report.pdf", pdf.szDisplayName);
+    EXPECT_EQ(0u, pdf.dwAttributes & SFGAO_FOLDER);
+    // The attributes hold even where the file system says otherwise.
+    ASSERT_NE(0u, SHGetFileInfoA(Win(root / "data" / "a.txt").c_str(),
+                                 FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN, &dir, sizeof dir,
+                                 SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME | SHGFI_ATTRIBUTES));
+    EXPECT_STREQ("File Folder", dir.szTypeName);
+    EXPECT_EQ(SFGAO_FOLDER | SFGAO_HIDDEN, dir.dwAttributes & (SFGAO_FOLDER | SFGAO_HIDDEN));
+}
+
+TEST_F(ShellFixture, EscapedNamesAreTypedByTheirOwnName)
+{
+    fs::path odd = root / "data" / "what? a:b.txt";
+    std::ofstream(odd) << "x";
+    std::string name = Win(odd);
+    ASSERT_EQ(std::string::npos, name.substr(name.rfind('\\') + 1).find_first_of("?:")) << name;
+    SHFILEINFOA info{};
+    ASSERT_NE(0u, SHGetFileInfoA(name.c_str(), 0, &info, sizeof info, SHGFI_TYPENAME | SHGFI_DISPLAYNAME));
+    EXPECT_STREQ("Plain text document", info.szTypeName);
+    EXPECT_EQ(name.substr(name.rfind('\\') + 1), info.szDisplayName);
+}
+
+TEST_F(ShellFixture, IconsInBothSizesAndABuiltInPictureWithoutATheme)
+{
+    SHFILEINFOA dir{}, file{};
+    HIMAGELIST smallList = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
+        Win(root / "data" / "Sub").c_str(), 0, &dir, sizeof dir, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    HIMAGELIST largeList = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA(Win(root / "data" / "a.txt").c_str(), 0, &file, sizeof file, SHGFI_SYSICONINDEX));
+    EXPECT_EQ(vcl_qt::SystemImageList(true), smallList);
+    EXPECT_EQ(vcl_qt::SystemImageList(false), largeList);
+    for (int index : {dir.iIcon, file.iIcon}) {
+        EXPECT_FALSE(vcl_qt::ImagePixmap(smallList, index).isNull());
+        EXPECT_EQ(QSize(32, 32), vcl_qt::ImagePixmap(largeList, index).size());
+        EXPECT_GE(16, vcl_qt::ImagePixmap(smallList, index).width());
+    }
+    EXPECT_FALSE(vcl_qt::ThemeIcon({QStringLiteral("no-such-icon-anywhere")}, QStyle::SP_DirIcon).isNull());
+    EXPECT_FALSE(vcl_qt::ThemeIcon({}, QStyle::SP_FileIcon).isNull());
 }
 
 TEST_F(ShellFixture, ADriveRootReadsLikeTheShellsDriveName)
