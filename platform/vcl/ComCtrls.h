@@ -347,6 +347,8 @@ public:
     // The rectangle of a row in client coordinates (empty when it is not laid out).
     TRect ItemRect(TListItem* item);
 
+    // Paints the rows at once, those added since the last look included.
+    void Repaint() override;
     // Creates the window now (CreateWnd) unless that happened already.
     void HandleNeeded();
     bool HandleAllocated() const noexcept { return windowCreated_; }

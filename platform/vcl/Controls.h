@@ -165,7 +165,8 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void Show() { Visible = true; }
     void Hide() { Visible = false; }
-    void Repaint();
+    // Paints the control at once (a list view: with the rows added so far).
+    virtual void Repaint();
     void Invalidate();
     void Refresh() { Repaint(); }
     void BringToFront();

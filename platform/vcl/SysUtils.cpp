@@ -1,9 +1,12 @@
 #include "platform/vcl/SysUtils.h"
 
 #include <charconv>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -227,6 +230,36 @@ AnsiString LowerCase(const AnsiString& s)
 AnsiString UpperCase(const AnsiString& s)
 {
     return s.UpperCase();
+}
+
+AnsiString AnsiLowerCase(const AnsiString& s)
+{
+    const std::string& in = s.str();
+    std::string out;
+    out.reserve(in.size());
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < in.size();) {
+        auto byte = static_cast<unsigned char>(in[i]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+            ++i;
+            continue;
+        }
+        wchar_t wc = 0;
+        std::size_t n = std::mbrtowc(&wc, in.data() + i, in.size() - i, &state);
+        char buf[MB_LEN_MAX];
+        std::size_t m = static_cast<std::size_t>(-1);
+        if (n != 0 && n <= in.size() - i)
+            m = std::wcrtomb(buf, static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc))), &state);
+        if (m == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            out += in[i++]; // not a character in this locale: the byte stays
+            continue;
+        }
+        out.append(buf, m);
+        i += n;
+    }
+    return AnsiString(std::move(out));
 }
 
 NumericSeparators CurrentNumericSeparators()

@@ -92,6 +92,10 @@ AnsiString TrimLeft(const AnsiString& s);
 AnsiString TrimRight(const AnsiString& s);
 AnsiString LowerCase(const AnsiString& s);
 AnsiString UpperCase(const AnsiString& s);
+// Lower case by the user's locale: the UTF-8 text lowered character by character as the C
+// library's current LC_CTYPE locale lowers them (towlower); bytes that do not decode there stay
+// as they are (in the "C" locale only ASCII letters change).
+AnsiString AnsiLowerCase(const AnsiString& s);
 
 // The separators FormatFloat writes, read on every call from the C library's current LC_NUMERIC
 // locale (localeconv). The program selects the user's locale with setlocale(LC_ALL, ""), which

@@ -14,6 +14,7 @@
 namespace crt {
 
 struct DIR {
+    std::string name; // as opened, for the test fault
     HANDLE find = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAA data{};
     bool pending = false; // data holds an entry not yet returned
@@ -38,7 +39,24 @@ int ErrnoFor(DWORD err)
     }
 }
 
+std::function<int(std::string_view, const char*)>& Fault()
+{
+    static std::function<int(std::string_view, const char*)> fault;
+    return fault;
+}
+
+// The test fault's word on a call: 0 to go on, else the errno to fail with (it may also throw).
+int Faulted(std::string_view call, const char* name)
+{
+    return Fault() ? Fault()(call, name) : 0;
+}
+
 } // namespace
+
+void SetFaultForTesting(std::function<int(std::string_view call, const char* folder)> fault)
+{
+    Fault() = std::move(fault);
+}
 
 DIR* opendir(const char* name)
 {
@@ -46,10 +64,15 @@ DIR* opendir(const char* name)
         errno = EINVAL;
         return nullptr;
     }
+    if (int err = Faulted("opendir", name)) {
+        errno = err;
+        return nullptr;
+    }
     std::string pattern = name;
     char last = pattern.empty() ? ':' : pattern.back();
     pattern += (last == ':' || last == '\\' || last == '/') ? "*.*" : "\\*.*";
     auto dir = std::make_unique<DIR>();
+    dir->name = name;
     dir->find = FindFirstFileA(pattern.c_str(), &dir->data);
     if (dir->find == INVALID_HANDLE_VALUE) {
         errno = ErrnoFor(GetLastError());
@@ -84,7 +107,12 @@ int closedir(DIR* dir)
         return -1;
     }
     std::unique_ptr<DIR> owned(dir);
-    if (!FindClose(owned->find)) {
+    bool closed = FindClose(owned->find);
+    if (int err = Faulted("closedir", owned->name.c_str())) {
+        errno = err;
+        return -1;
+    }
+    if (!closed) {
         errno = EBADF;
         return -1;
     }

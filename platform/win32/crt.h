@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/win32/wintypes.h"
 
@@ -49,6 +51,12 @@ struct stat {
 };
 // 0, or -1 with errno (ENOENT also for a name that does not map).
 int stat(const char* name, struct stat* st);
+
+// For tests: a fault in opendir or closedir, as no folder on a healthy disk gives one. The fault
+// is called with the call's name ("opendir", "closedir") and the folder's name (for closedir, the
+// one the listing was opened with); what it throws leaves the call, and a nonzero result is the
+// errno the call fails with (0: the call goes on). An empty function removes the fault.
+void SetFaultForTesting(std::function<int(std::string_view call, const char* folder)> fault);
 
 // The C runtime's ctime form in local time, "Mon Jan 05 14:03:09 1998\n" (day of the month with a
 // leading zero). A thread's own buffer, overwritten by its next call; nullptr when the time cannot

@@ -14,8 +14,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/windows.h"
+#include "tests/locale_fixture.h"
 #include "tests/mainwin/main_fixture.h"
 
 namespace {
@@ -749,29 +749,18 @@ TEST_F(MemberListTest, WhileAJobRunsSortingWorksAndTheSelectionHandlersDoNothing
 
 class MemberListEnglishTest : public MemberListTest {
 protected:
-    void SetUp() override
-    {
-        MemberListTest::SetUp();
-        std::random_device rd;
-        locales = root / ("locales-" + std::to_string(rd()));
-        std::filesystem::create_directories(locales);
-        ::setenv("LOCPATH", locales.c_str(), 1);
-    }
     void TearDown() override
     {
-        std::setlocale(LC_NUMERIC, "C");
-        ::unsetenv("LOCPATH");
+        locales.reset();
         MemberListTest::TearDown();
     }
     // Builds and selects en_US; false when this machine cannot.
     bool UseEnglish()
     {
-        const std::string cmd =
-            "localedef -i en_US -f UTF-8 '" + (locales / "en_US.UTF-8").string() + "' >/dev/null 2>&1";
-        [[maybe_unused]] const int rc = std::system(cmd.c_str()); // warnings give a non-zero code
-        return std::setlocale(LC_NUMERIC, "en_US.UTF-8") != nullptr;
+        locales = std::make_unique<kvtest::CompiledLocales>();
+        return locales->Use("en_US", "UTF-8");
     }
-    std::filesystem::path locales;
+    std::unique_ptr<kvtest::CompiledLocales> locales;
 };
 
 TEST_F(MemberListEnglishTest, TotalsAreGroupedWithCommas)

@@ -671,6 +671,13 @@ void TCustomListView::HandleNeeded()
     CreateWnd();
 }
 
+void TCustomListView::Repaint()
+{
+    impl_->Sync();
+    if (QAbstractItemView* view = impl_->CurrentView())
+        view->viewport()->repaint();
+}
+
 void TCustomListView::SetVisible(bool v)
 {
     TWinControl::SetVisible(v);

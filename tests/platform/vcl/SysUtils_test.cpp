@@ -5,12 +5,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
-#include <random>
 #include <string>
 
-namespace fs = std::filesystem;
+#include "tests/locale_fixture.h"
 
 namespace {
 
@@ -208,34 +206,11 @@ TEST_F(FormatFloatC, SpecialValuesAndErrors)
     EXPECT_EQ(seps.Decimal, ".");
 }
 
-// Real locales, compiled into a temporary folder with localedef and selected through LOCPATH, so
-// that the test does not depend on the locales installed on the machine.
+// Real locales, so that the test does not depend on the locales installed on the machine.
 class FormatFloatLocale : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("kv-locales-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        setenv("LOCPATH", dir_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    // Compiles and selects a locale; false when this machine cannot build it.
-    bool Use(const std::string& source, const std::string& charmap)
-    {
-        const std::string name = source + "." + charmap;
-        const std::string cmd =
-            "localedef -i " + source + " -f " + charmap + " '" + (dir_ / name).string() + "' >/dev/null 2>&1";
-        [[maybe_unused]] const int rc = std::system(cmd.c_str()); // warnings give a non-zero code
-        return std::setlocale(LC_NUMERIC, name.c_str()) != nullptr;
-    }
-    fs::path dir_;
+    bool Use(const std::string& source, const std::string& charmap) { return locales_.Use(source, charmap); }
+    kvtest::CompiledLocales locales_;
 };
 
 TEST_F(FormatFloatLocale, EnglishSeparators)
@@ -283,6 +258,46 @@ TEST_F(FormatFloatLocale, GermanAndMultiByteSeparators)
     EXPECT_GE(sep.Length(), 1);
     EXPECT_EQ(FormatFloat("#,", 1000000), "1" + sep + "000" + sep + "000");
     EXPECT_EQ(FormatFloat("0,.00", 1.5), "1,50");
+}
+
+} // namespace
+
+namespace {
+
+// Lowering by LC_CTYPE; the test puts the locale back.
+class AnsiLowerCaseTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    std::string saved_ = std::setlocale(LC_CTYPE, nullptr);
+};
+
+TEST_F(AnsiLowerCaseTest, LowersEveryLetterOfAUtf8Locale)
+{
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"ABC xyz 123", "abc xyz 123"},
+        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},               // ÉTÉ
+        {"\xCE\xA3\xCE\x9F\xCE\xA6", "\xCF\x83\xCE\xBF\xCF\x86"}, // ΣΟΦ
+        {"\xEF\x80\xBA", "\xEF\x80\xBA"},                         // an escaped ':' has no case
+        {"A\xFF"
+         "B",
+         "a\xFF"
+         "b"},            // a stray byte stays
+        {"\xC3", "\xC3"}, // so does a cut character
+        {"", ""},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(AnsiLowerCase(tc.in), AnsiString(tc.out)) << tc.in;
+}
+
+TEST_F(AnsiLowerCaseTest, TheCLocaleLowersAsciiOnly)
+{
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
+    EXPECT_EQ(AnsiLowerCase("\xC3\x89T\xC3\x89 AB"), AnsiString("\xC3\x89t\xC3\x89 ab"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "platform/win32/fileapi.h"
 #include "platform/win32/paths.h"
 #include "tests/platform/win32/prefix_fixture.h"
+#include "tests/platform/win32/volume_fixture.h"
 
 namespace {
 
@@ -250,33 +251,22 @@ protected:
             fs::path folder = root / std::string(1, p.letter);
             fs::create_directory(folder);
             MapDrive(p.letter, folder);
-            win32::VolumeFacts f;
-            f.fsType = p.type;
-            f.mountPoint = folder.string();
+            // 3 TiB, of which 6 GiB are free and 5 GiB free to a user.
+            win32::VolumeFacts& f = volumes->Plant(folder, p.type, 3ull << 40, 6ull << 30, 5ull << 30);
+            f.fragmentSize = 4096;
+            f.totalBlocks /= 4096;
+            f.freeBlocks /= 4096;
+            f.availableBlocks /= 4096;
             f.removableDevice = p.removable;
             f.opticalDevice = p.optical;
-            f.fragmentSize = 4096;
-            f.totalBlocks = 3ull << 28; // 3 TiB
-            f.freeBlocks = 6ull << 18;  // 6 GiB
-            f.availableBlocks = 5ull << 18;
-            planted[folder.string()] = f;
         }
-        win32::SetVolumeProbeForTesting(
-            [this](const std::string& folder) -> std::optional<win32::VolumeFacts> {
-                asked.push_back(folder);
-                for (const auto& [target, facts] : planted)
-                    if (folder == target || folder.rfind(target + "/", 0) == 0)
-                        return facts;
-                return std::nullopt;
-            });
     }
     void TearDown() override
     {
-        win32::SetVolumeProbeForTesting(nullptr);
+        volumes.reset();
         PrefixTest::TearDown();
     }
-    std::map<std::string, win32::VolumeFacts> planted;
-    std::vector<std::string> asked;
+    std::unique_ptr<PlantedVolumes> volumes = std::make_unique<PlantedVolumes>();
 };
 
 TEST_F(PlantedDrives, EveryKindOfDriveFromItsVolume)
@@ -290,6 +280,7 @@ TEST_F(PlantedDrives, EveryKindOfDriveFromItsVolume)
                  {"C:\\", DRIVE_NO_ROOT_DIR} /* nothing planted for the prefix's C: */};
     for (const auto& tc : cases)
         EXPECT_EQ(GetDriveTypeA(tc.root), tc.type) << tc.root;
+    const auto& asked = volumes->Asked();
     EXPECT_NE(std::find(asked.begin(), asked.end(), (root / "n").string()), asked.end());
 }
 
