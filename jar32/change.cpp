@@ -1,6 +1,7 @@
 // a, f, m, u and d: every command that changes an archive builds a complete new one beside it (or
 // in -w) and renames it into place; the old archive stays whole until that rename.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -111,8 +112,19 @@ public:
             full = cwd + (cwd.empty() || cwd.back() == '\\' ? "" : "\\") + raw;
         } else if (raw[0] == '\\') {
             full = win32::CurrentDirectory().substr(0, 2) + raw;
+        } else if (raw.size() == 2 || raw[2] != '\\') {
+            // "X:name": below the current folder when X is its drive, else below X's root.
+            std::string cwd = win32::CurrentDirectory();
+            std::string base = !cwd.empty() && std::tolower(static_cast<unsigned char>(cwd[0])) ==
+                                                   std::tolower(static_cast<unsigned char>(raw[0]))
+                                   ? cwd
+                                   : raw.substr(0, 2) + "\\";
+            std::string rest = raw.substr(2);
+            full = base + (rest.empty() || base.back() == '\\' ? "" : "\\") + rest;
         }
-        std::vector<std::string> given = SplitName(raw);
+        // A stored name never keeps the drive ("Z:foo.txt" is stored as "foo.txt"): extraction
+        // would refuse it.
+        std::vector<std::string> given = SplitName(WithoutDrive(raw));
         std::string last = given.back();
         std::vector<std::string> stored; // the parts a member name keeps
         if (options_.fullPaths)

@@ -388,6 +388,43 @@ TEST_F(RoundTrip, MoveRemovesSourcesOnlyAfterwards)
     EXPECT_TRUE(stdfs::exists("mv2.txt"));
 }
 
+// "X:name" is relative to the drive's current folder (the current folder on its own drive, else
+// the drive's root). The member never keeps the drive, which extraction would refuse: m would
+// have removed a file that could not come back.
+TEST_F(RoundTrip, NamesWithADriveAreStoredWithoutIt)
+{
+    struct Case {
+        std::string given;
+        stdfs::path file; // the file it names
+        std::string member;
+        bool fullPaths = false;
+    };
+    const stdfs::path driveC = root / "prefix" / "drive_c";
+    std::string full = Win(root / "src" / "jf.txt").substr(3); // without "Z:\"
+    const std::vector<Case> cases = {
+        {"Z:foo.txt", root / "src" / "foo.txt", "foo.txt"},
+        {"z:sub\\bar.txt", root / "src" / "sub" / "bar.txt", "bar.txt"},
+        {"Z:*.md", root / "src" / "x.md", "x.md"},
+        {"C:cfoo.txt", driveC / "cfoo.txt", "cfoo.txt"},
+        {"Z:jf.txt", root / "src" / "jf.txt", full, true},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove(archive);
+        Write(c.file, "data of " + c.given);
+        Result r = Do(Command::Move, {c.given},
+                      c.fullPaths ? +[](jar32::Options& o) { o.fullPaths = true; } : nullptr);
+        ASSERT_EQ(r.code, 0) << c.given << ": " << r.err;
+        EXPECT_EQ(Members(), std::vector<std::string>{c.member}) << c.given;
+        EXPECT_FALSE(stdfs::exists(c.file)) << c.given;
+        stdfs::remove_all(root / "out");
+        Result x = Do(Command::Extract, {"*"});
+        ASSERT_EQ(x.code, 0) << c.given << ": " << x.err;
+        std::string back = c.member;
+        std::replace(back.begin(), back.end(), '\\', '/');
+        EXPECT_EQ(Read(root / "out" / back), "data of " + c.given) << c.given;
+    }
+}
+
 // A console that writes to the first file packed as soon as the next one is announced, as a
 // program still writing to it would.
 class WritesToTheFirstPacked : public ScriptedConsole {
