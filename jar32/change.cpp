@@ -304,6 +304,36 @@ std::uint32_t AttributesOf(const Source& s)
     return a;
 }
 
+// Which blocks of the old archive go into the new one as they are: those whose members all stay,
+// and every one of them whole. When an open archive gets a password only blocks of one member
+// are, so that every member is still sealed on its own.
+std::vector<bool> CopyableBlocks(const Archive& old, const std::vector<bool>& drop, bool sealing)
+{
+    const auto& pieces = old.Pieces();
+    std::vector<bool> copyable(pieces.size(), true);
+    for (std::size_t b = 0; b < pieces.size(); ++b) {
+        for (const format::Piece& p : pieces[b])
+            if (drop[p.member] || (sealing && p.member != pieces[b].front().member))
+                copyable[b] = false;
+    }
+    // A member spread over several blocks is copied only if all of them are.
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::vector<bool> whole(drop.size(), true);
+        for (std::size_t b = 0; b < pieces.size(); ++b)
+            for (const format::Piece& p : pieces[b])
+                if (!copyable[b])
+                    whole[p.member] = false;
+        for (std::size_t b = 0; b < pieces.size(); ++b)
+            for (const format::Piece& p : pieces[b])
+                if (copyable[b] && !whole[p.member]) {
+                    copyable[b] = false;
+                    changed = true;
+                }
+    }
+    return copyable;
+}
+
 // How long a change waits for another process to release the folder's lock.
 std::chrono::milliseconds lockWait{60'000};
 
@@ -475,6 +505,37 @@ int Change(const Options& options, Console& console)
     if (volumeSize != 0 && volumeSize < 4096)
         throw Failure(BadParameters, "Volumes must hold at least 4 KiB");
 
+    // The old blocks taken over as they are.
+    const std::vector<bool> copyable =
+        old ? CopyableBlocks(*old, drop, key && !old->Header().Protected()) : std::vector<bool>();
+    if (volumeSize != 0) {
+        // Refused before anything is written: more volumes than a reader accepts would be an
+        // archive nobody can open (and m would have removed its sources).
+        SizeBound bound;
+        std::vector<bool> travelsCopied(oldMembers.size(), false);
+        for (std::size_t b = 0; b < copyable.size(); ++b) {
+            if (!copyable[b])
+                continue;
+            bound.CopiedBlock(old->Dir().blocks[b].payloadSize);
+            for (const format::Piece& p : old->Pieces()[b])
+                travelsCopied[p.member] = true;
+        }
+        for (std::size_t i = 0; i < oldMembers.size(); ++i)
+            if (!drop[i])
+                bound.Member(oldMembers[i].name.size(), travelsCopied[i] ? 0 : oldMembers[i].size);
+        for (const Source& a : additions)
+            bound.Member(a.stored.size(), a.folder ? 0 : a.info.size);
+        const std::uint64_t most = VolumesFor(bound.Bytes(), volumeSize);
+        if (most > format::kMaxVolumes)
+            throw Failure(BadParameters,
+                          "Volumes of " + std::to_string(volumeSize / 1024) + " KiB could cut " +
+                              options.archive + " into as many as " + std::to_string(most) +
+                              " files, and at most " + std::to_string(format::kMaxVolumes) +
+                              " can be read back: choose volumes of at least " +
+                              std::to_string((SmallestVolumeFor(bound.Bytes()) + 1023) / 1024) +
+                              " KiB. Nothing was changed.");
+    }
+
     // zstd at level 19 takes about 80 MiB per thread: -m4 uses at most eight.
     ThreadPool pool(options.level >= 4 ? std::min(WorkerThreads(), 8u) : WorkerThreads());
     std::uint32_t mode = old ? (old->FileInfo().mode & 0777) : 0666;
@@ -496,30 +557,6 @@ int Change(const Options& options, Console& console)
         }
         if (old) {
             const auto& pieces = old->Pieces();
-            std::vector<bool> copyable(pieces.size(), true);
-            // A block of an open archive that gets a password is copied only when it holds one
-            // member, so that every member is still sealed on its own.
-            const bool sealing = key && !old->Header().Protected();
-            for (std::size_t b = 0; b < pieces.size(); ++b) {
-                for (const format::Piece& p : pieces[b])
-                    if (drop[p.member] || (sealing && p.member != pieces[b].front().member))
-                        copyable[b] = false;
-            }
-            // A member spread over several blocks is copied only if all of them are.
-            for (bool changed = true; changed;) {
-                changed = false;
-                std::vector<bool> whole(oldMembers.size(), true);
-                for (std::size_t b = 0; b < pieces.size(); ++b)
-                    for (const format::Piece& p : pieces[b])
-                        if (!copyable[b])
-                            whole[p.member] = false;
-                for (std::size_t b = 0; b < pieces.size(); ++b)
-                    for (const format::Piece& p : pieces[b])
-                        if (copyable[b] && !whole[p.member]) {
-                            copyable[b] = false;
-                            changed = true;
-                        }
-            }
             std::vector<bool> copied(oldMembers.size(), false);
             for (std::size_t b = 0; b < pieces.size(); ++b) {
                 if (!copyable[b] || pieces[b].empty())

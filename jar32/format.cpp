@@ -171,7 +171,7 @@ Header DecodeHeader(const std::uint8_t* data, std::size_t size)
     h.kdfMemKiB = r.U32();
     r.Raw(h.salt.data(), h.salt.size());
     r.Raw(h.verifier.data(), h.verifier.size());
-    if (h.volumes == 0 || h.volumes > 9999)
+    if (h.volumes == 0 || h.volumes > kMaxVolumes)
         throw FormatError("the archive header gives an impossible number of volumes");
     if (h.flags & ~std::uint16_t(kProtected | kHidden | kLocked))
         throw FormatError("the archive header has unknown flags");

@@ -40,6 +40,8 @@ inline constexpr std::uint32_t kMaxBlockPlain = 16u << 20; // the writer makes a
 inline constexpr std::uint64_t kMaxDirectoryPlain = 1ull << 30;
 inline constexpr std::uint32_t kMaxKdfMemKiB = 1u << 20; // 1 GiB
 inline constexpr std::uint32_t kMaxKdfOps = 64;
+// Files a split archive may have: "a.j" and "a.j01" to "a.j9998". The writer never makes more.
+inline constexpr std::uint32_t kMaxVolumes = 9999;
 
 enum HeaderFlags : std::uint16_t {
     kProtected = 1, // members sealed with a key from the password

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,8 +39,13 @@ std::string VolumeName(const std::string& archive, std::uint32_t number);
 // several threads may read at once.
 class Archive {
 public:
-    // Throws Failure: 6 missing or not a regular file, 9 no signature, 2 damaged.
+    // Throws Failure: 6 missing or not a regular file (the archive or a volume), 9 no signature, 2
+    // damaged.
     static std::unique_ptr<Archive> Open(const std::string& linuxPath, const std::string& shownName);
+    // The archive whose volumes are these files, in order (a new archive before it is renamed into
+    // place); its header must give their number.
+    static std::unique_ptr<Archive> OpenFiles(const std::vector<std::string>& files,
+                                              const std::string& shownName);
 
     const format::Header& Header() const { return header_; }
     // Derives the key when the archive is protected and loads a sealed directory. Throws Failure 3
@@ -62,11 +70,19 @@ public:
 
 private:
     struct Volume {
-        win32::jarfs::File file;
-        std::uint64_t logicalStart = 0; // where its contents start in the logical archive
-        std::uint64_t fileOffset = 0;   // where its contents start in the file
-        std::uint64_t size = 0;         // bytes of contents
+        std::string path;
+        std::uint64_t device = 0, inode = 0; // the file checked when the archive was opened
+        std::uint64_t logicalStart = 0;      // where its contents start in the logical archive
+        std::uint64_t fileOffset = 0;        // where its contents start in the file
+        std::uint64_t size = 0;              // bytes of contents
     };
+    // Volumes kept open at once; the others are opened again when they are read.
+    static constexpr std::size_t kOpenVolumes = 16;
+
+    static std::unique_ptr<Archive> OpenVolumes(const std::function<std::string(std::uint32_t)>& pathOf,
+                                                std::uint32_t count, const std::string& shownName);
+    // The open file of a volume (opened again, and checked to be the same file, when it was closed).
+    std::shared_ptr<const win32::jarfs::File> VolumeFile(std::size_t index) const;
     void ReadAt(void* out, std::size_t size, std::uint64_t offset) const;
     void LoadDirectory();
     [[noreturn]] void Damaged(const std::string& why) const;
@@ -76,6 +92,9 @@ private:
     format::Header header_;
     format::Trailer trailer_;
     std::vector<Volume> volumes_;
+    mutable std::mutex openMutex_;
+    mutable std::list<std::pair<std::size_t, std::shared_ptr<const win32::jarfs::File>>>
+        open_; // newest first
     std::vector<win32::jarfs::Info> volumeFiles_;
     std::uint64_t logicalSize_ = 0;
     format::BlockHeader dirHeader_;

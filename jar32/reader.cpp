@@ -36,9 +36,23 @@ void Archive::Damaged(const std::string& why) const
 
 std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::string& shownName)
 {
+    return OpenVolumes([&](std::uint32_t n) { return VolumeName(linuxPath, n); }, 0, shownName);
+}
+
+std::unique_ptr<Archive> Archive::OpenFiles(const std::vector<std::string>& files,
+                                            const std::string& shownName)
+{
+    return OpenVolumes([&](std::uint32_t n) { return files.at(n - 1); },
+                       static_cast<std::uint32_t>(files.size()), shownName);
+}
+
+std::unique_ptr<Archive> Archive::OpenVolumes(const std::function<std::string(std::uint32_t)>& pathOf,
+                                              std::uint32_t count, const std::string& shownName)
+{
     auto archive = std::make_unique<Archive>();
     Archive& a = *archive;
     a.shown_ = shownName;
+    const std::string linuxPath = pathOf(1);
     try {
         a.info_ = fs::Inspect(linuxPath);
     } catch (const fs::IoError& e) {
@@ -49,14 +63,17 @@ std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::
     if (a.info_.kind != fs::Kind::File)
         throw Failure(CannotOpen, "Cannot open archive " + shownName + ": it is not a regular file");
 
-    Volume first;
+    auto first = std::make_shared<fs::File>();
     try {
-        first.file = fs::File::OpenRead(linuxPath);
+        *first = fs::File::OpenRead(linuxPath);
+        a.info_ = first->Stat();
     } catch (const fs::IoError& e) {
         throw Failure(CannotOpen, std::string("Cannot open archive ") + shownName + ": " + e.what());
     }
+    if (a.info_.kind != fs::Kind::File)
+        throw Failure(CannotOpen, "Cannot open archive " + shownName + ": it is not a regular file");
     std::uint8_t head[format::kHeaderSize];
-    std::size_t got = first.file.ReadAt(head, sizeof head, 0);
+    std::size_t got = first->ReadAt(head, sizeof head, 0);
     if (format::HasSignature(head, got) && std::memcmp(head, "JAR32 volume\n\n", 14) == 0)
         throw Failure(NotJarArchive,
                       shownName + " is a later volume of a split archive: name its first file");
@@ -67,28 +84,36 @@ std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::
     } catch (const format::FormatError& e) {
         a.Damaged(e.what());
     }
-    first.size = a.info_.size;
+    if (count != 0 && a.header_.volumes != count)
+        a.Damaged("its header gives " + std::to_string(a.header_.volumes) + " volumes, not " +
+                  std::to_string(count));
+    a.volumes_.push_back(Volume{linuxPath, a.info_.device, a.info_.inode, 0, 0, a.info_.size});
     a.volumeFiles_.push_back(a.info_);
-    a.volumes_.push_back(std::move(first));
+    a.open_.emplace_front(0, std::move(first));
     std::uint64_t logical = a.info_.size;
+    // Every volume is checked now, but kept open only while it is read: a split archive may have
+    // more volumes than a process may open files.
     for (std::uint32_t n = 2; n <= a.header_.volumes; ++n) {
-        std::string path = VolumeName(linuxPath, n);
-        Volume v;
+        CheckSignals();
+        const std::string path = pathOf(n);
+        const std::string which = "volume " + std::to_string(n) + " of " + shownName;
+        fs::File file;
+        fs::Info info;
         try {
             fs::Info kind = fs::Inspect(path);
             if (kind.kind == fs::Kind::Missing)
-                throw Failure(CannotOpen, "Cannot open volume " + std::to_string(n) + " of " + shownName +
-                                              ": it does not exist");
+                throw Failure(CannotOpen, "Cannot open " + which + ": it does not exist");
             if (kind.kind != fs::Kind::File)
-                throw Failure(CannotOpen, "Cannot open volume " + std::to_string(n) + " of " + shownName +
-                                              ": it is not a regular file");
-            v.file = fs::File::OpenRead(path);
+                throw Failure(CannotOpen, "Cannot open " + which + ": it is not a regular file");
+            file = fs::File::OpenRead(path);
+            info = file.Stat();
         } catch (const fs::IoError& e) {
-            throw Failure(CannotOpen,
-                          "Cannot open volume " + std::to_string(n) + " of " + shownName + ": " + e.what());
+            throw Failure(CannotOpen, "Cannot open " + which + ": " + e.what());
         }
+        if (info.kind != fs::Kind::File)
+            throw Failure(CannotOpen, "Cannot open " + which + ": it is not a regular file");
         std::uint8_t vh[format::kVolumeHeaderSize];
-        std::size_t n2 = v.file.ReadAt(vh, sizeof vh, 0);
+        std::size_t n2 = file.ReadAt(vh, sizeof vh, 0);
         try {
             format::VolumeHeader header = format::DecodeVolumeHeader(vh, n2);
             if (header.number != n || header.id != a.header_.id)
@@ -96,13 +121,10 @@ std::unique_ptr<Archive> Archive::Open(const std::string& linuxPath, const std::
         } catch (const format::FormatError& e) {
             a.Damaged("volume " + std::to_string(n) + ": " + e.what());
         }
-        fs::Info info = v.file.Stat();
         a.volumeFiles_.push_back(info);
-        v.fileOffset = format::kVolumeHeaderSize;
-        v.size = info.size - format::kVolumeHeaderSize;
-        v.logicalStart = logical;
-        logical += v.size;
-        a.volumes_.push_back(std::move(v));
+        a.volumes_.push_back(Volume{path, info.device, info.inode, logical, format::kVolumeHeaderSize,
+                                    info.size - format::kVolumeHeaderSize});
+        logical += info.size - format::kVolumeHeaderSize;
     }
     a.logicalSize_ = logical;
     if (logical < format::kHeaderSize + format::kTrailerSize)
@@ -173,6 +195,26 @@ void Archive::Unlock(const std::optional<std::string>& password)
     }
 }
 
+std::shared_ptr<const fs::File> Archive::VolumeFile(std::size_t index) const
+{
+    std::lock_guard<std::mutex> lock(openMutex_);
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+        if (it->first == index) {
+            open_.splice(open_.begin(), open_, it);
+            return open_.front().second;
+        }
+    }
+    const Volume& v = volumes_.at(index);
+    auto file = std::make_shared<fs::File>(fs::File::OpenRead(v.path));
+    fs::Info info = file->Stat();
+    if (info.device != v.device || info.inode != v.inode)
+        Damaged("volume " + std::to_string(index + 1) + " was replaced while it was being read");
+    open_.emplace_front(index, std::move(file));
+    if (open_.size() > kOpenVolumes)
+        open_.pop_back(); // a read still using it keeps it open until it is done
+    return open_.front().second;
+}
+
 void Archive::ReadAt(void* out, std::size_t size, std::uint64_t offset) const
 {
     auto* p = static_cast<std::uint8_t*>(out);
@@ -185,7 +227,7 @@ void Archive::ReadAt(void* out, std::size_t size, std::uint64_t offset) const
         const Volume& v = volumes_.at(index);
         std::uint64_t within = offset - v.logicalStart;
         std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(size, v.size - within));
-        if (v.file.ReadAt(p, take, v.fileOffset + within) != take)
+        if (VolumeFile(index)->ReadAt(p, take, v.fileOffset + within) != take)
             throw format::FormatError("the archive is truncated");
         p += take;
         offset += take;

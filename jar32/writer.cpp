@@ -12,6 +12,10 @@ namespace fs = win32::jarfs;
 namespace {
 
 constexpr std::size_t kSinkBuffer = 4u << 20;
+// What sealing adds to a payload: its nonce and tag.
+constexpr std::uint64_t kSealed = format::kNonceSize + format::kTagSize;
+// A member's record in the directory, its name not counted.
+constexpr std::uint64_t kMemberRecord = 2 + 1 + 4 + 4 + 8 + 8 + 4 + 4 + 4 + 8;
 
 std::string FolderOf(const std::string& path)
 {
@@ -63,6 +67,46 @@ void MoveInto(const std::string& temp, const std::string& target, std::uint32_t 
 }
 
 } // namespace
+
+void SizeBound::Member(std::size_t nameSize, std::uint64_t dataSize)
+{
+    // Blocks hold at least 4 MiB; a member may begin a new one and, when it grew while it was
+    // read, run over into one more.
+    const std::uint64_t blocks = dataSize == 0 ? 0 : dataSize / (4u << 20) + 2;
+    data_ += dataSize + blocks * (format::kBlockHeaderSize + kSealed);
+    blocks_ += blocks;
+    directory_ += kMemberRecord + nameSize;
+}
+
+void SizeBound::CopiedBlock(std::uint32_t payloadSize)
+{
+    data_ += payloadSize + format::kBlockHeaderSize + kSealed;
+    blocks_ += 1;
+}
+
+std::uint64_t SizeBound::Bytes() const
+{
+    // The directory: its counts, a record per block and per member, stored and sealed at worst.
+    const std::uint64_t directory = 8 + blocks_ * 16 + directory_;
+    return format::kHeaderSize + data_ + format::kBlockHeaderSize + directory + kSealed +
+           format::kTrailerSize;
+}
+
+std::uint64_t VolumesFor(std::uint64_t archiveBytes, std::uint64_t volumeSize)
+{
+    if (volumeSize == 0 || archiveBytes <= volumeSize)
+        return 1;
+    // The first file carries volumeSize bytes of the archive, each later one its header less.
+    const std::uint64_t later = volumeSize - format::kVolumeHeaderSize;
+    return 1 + (archiveBytes - volumeSize + later - 1) / later;
+}
+
+std::uint64_t SmallestVolumeFor(std::uint64_t archiveBytes)
+{
+    // n volumes carry n * size - (n - 1) * header bytes.
+    const std::uint64_t n = format::kMaxVolumes;
+    return (archiveBytes + (n - 1) * format::kVolumeHeaderSize + n - 1) / n;
+}
 
 unsigned WorkerThreads()
 {
@@ -126,6 +170,11 @@ std::uint64_t Sink::Capacity() const
 
 void Sink::StartPart()
 {
+    // Only when the files packed grew while they were read: the size was checked beforehand.
+    if (parts_.size() >= format::kMaxVolumes)
+        throw Failure(BadParameters, "The archive would need more than " +
+                                         std::to_string(format::kMaxVolumes) +
+                                         " volumes, more than can be read back: nothing was changed");
     if (parts_.size() > 1) {
         Part& previous = parts_.back();
         previous.file.Sync();

@@ -43,6 +43,28 @@ private:
 
 unsigned WorkerThreads();
 
+// The most bytes a new archive can take, whatever zstd makes of its data: every block stored as it
+// is and sealed, and each member's data beginning a block of its own. Lets a change refuse volumes
+// too small for the reader's limit before it writes anything.
+class SizeBound {
+public:
+    // A member whose data (if any) is packed anew.
+    void Member(std::size_t nameSize, std::uint64_t dataSize);
+    // A block taken as it is; the members whose data it carries are counted with Member(name, 0).
+    void CopiedBlock(std::uint32_t payloadSize);
+    std::uint64_t Bytes() const;
+
+private:
+    std::uint64_t data_ = 0;      // blocks, headers included
+    std::uint64_t blocks_ = 0;    // their number
+    std::uint64_t directory_ = 0; // the members' records
+};
+
+// The volumes an archive of this many bytes is cut into with volumeSize (0: one file).
+std::uint64_t VolumesFor(std::uint64_t archiveBytes, std::uint64_t volumeSize);
+// The smallest volume size that cuts an archive of this many bytes into at most kMaxVolumes.
+std::uint64_t SmallestVolumeFor(std::uint64_t archiveBytes);
+
 // Writes the logical archive into temporary files in buildFolder, starting a new volume every
 // volumeSize bytes (0: one file). Until Commit the final names are untouched; a Sink destroyed
 // without Commit removes what it wrote.

@@ -114,6 +114,30 @@ TEST_F(Program, ChangesInOneFolderWaitForEachOther)
     EXPECT_TRUE(stdfs::exists(root / "w.j"));
 }
 
+// A split archive with far more volumes than the process may open files: the reader opens a
+// volume while it reads it, so every command works under a small "ulimit -n".
+TEST_F(Program, ManyVolumesUnderALowOpenFileLimit)
+{
+    Write("noise.bin", Noise(1200 * 1024, 10));
+    auto add = Opts(jar32::Command::Add, root / "v.j", {"noise.bin"});
+    add.volumeKiB = 4;
+    ASSERT_EQ(Run(add).code, 0);
+    ASSERT_TRUE(stdfs::exists(root / "v.j299"));
+    Write("more.txt", "more");
+    const std::string archive = Quoted(root / "v.j");
+    const std::string out = Quoted(root / "out");
+    for (const std::string& line : {" t -y " + archive, " l " + archive, " x -y " + archive + " -o" + out,
+                                    " a -y -v4 " + archive + " more.txt", " t -y " + archive}) {
+        Write(root / "args.txt", line);
+        win32::jarproc::Child child(
+            {"sh", "-c", "ulimit -n 40 && exec \"$0\" \"$1\"", jar, "@" + Win(root / "args.txt")},
+            (root / "out.txt").string(), (root / "err.txt").string());
+        win32::jarproc::Ended end = child.Wait();
+        EXPECT_TRUE(end.exited && end.code == 0) << line << ": " << end.code << " " << Read(root / "err.txt");
+    }
+    EXPECT_TRUE(Read(root / "out/noise.bin") == Noise(1200 * 1024, 10));
+}
+
 // Another process that takes the folder's lock and keeps it (a shell that locks the folder with
 // flock(1) and becomes a long sleep, so the holder is the one process killed at the end) does
 // not keep a change waiting for ever: after the wait it gives up, changing nothing; and a Ctrl-C

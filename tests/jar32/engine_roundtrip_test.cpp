@@ -8,7 +8,9 @@
 #include "engine_fixture.h"
 #include "jar32/crypto.h"
 #include "jar32/internal.h"
+#include "jar32/writer.h"
 #include "listing_parser.h"
+#include "platform/win32/jarfs.h"
 
 namespace jar32test {
 namespace {
@@ -533,6 +535,99 @@ TEST_F(RoundTrip, VolumesSplitAndReadBack)
     Result folder = Do(Command::Test, {});
     EXPECT_EQ(folder.code, jar32::CannotOpen) << folder.err;
     EXPECT_NE(folder.err.find("not a regular file"), std::string::npos) << folder.err;
+}
+
+// Volumes so small that the archive could need more of them than a reader accepts are refused
+// before anything is written (a write would fail here: the code would be 5), and m keeps its
+// sources. Sizes where the files fit are taken.
+TEST_F(RoundTrip, VolumesTooSmallForTheReaderAreRefusedBeforeWriting)
+{
+    Write("big.bin", Noise(41u << 20, 9));
+    Write("old.txt", "old");
+    ASSERT_EQ(Do(Command::Add, {"old.txt"}).code, 0);
+    const std::string before = Read(archive);
+    struct Case {
+        Command command;
+        long long kib;
+    };
+    for (const Case& c : {Case{Command::Move, 4}, Case{Command::Add, 4}, Case{Command::Update, 4}}) {
+        auto o = Opts(c.command, archive, {"big.bin"});
+        o.volumeKiB = c.kib;
+        win32::jarfs::FailWritesAfterForTesting(0);
+        Result r = Run(o);
+        win32::jarfs::FailWritesAfterForTesting(-1);
+        EXPECT_EQ(r.code, jar32::BadParameters) << r.err;
+        EXPECT_NE(r.err.find("at least 5"), std::string::npos) << r.err;
+        EXPECT_TRUE(stdfs::exists("big.bin"));
+        EXPECT_TRUE(Read(archive) == before);
+        EXPECT_FALSE(stdfs::exists(root / "t.j01"));
+        for (const auto& e : stdfs::directory_iterator(root))
+            EXPECT_EQ(e.path().filename().string().find(".jar32-"), std::string::npos) << e.path();
+    }
+}
+
+// The size the refusal names is the smallest that is enough.
+TEST(VolumeSizes, TheSmallestEnoughIsNamed)
+{
+    for (std::uint64_t bytes : {std::uint64_t{1} << 20, std::uint64_t{41} << 20, std::uint64_t{123456789},
+                                std::uint64_t{5} << 30}) {
+        const std::uint64_t smallest = jar32::SmallestVolumeFor(bytes);
+        EXPECT_LE(jar32::VolumesFor(bytes, smallest), jar32::format::kMaxVolumes) << bytes;
+        if (smallest > jar32::format::kVolumeHeaderSize + 1)
+            EXPECT_GT(jar32::VolumesFor(bytes, smallest - 1), jar32::format::kMaxVolumes) << bytes;
+    }
+    EXPECT_EQ(jar32::VolumesFor(100, 0), 1u);
+    EXPECT_EQ(jar32::VolumesFor(4096, 4096), 1u);
+    EXPECT_EQ(jar32::VolumesFor(4097, 4096), 2u);
+    EXPECT_EQ(jar32::VolumesFor(4096 + 4052, 4096), 2u);
+    EXPECT_EQ(jar32::VolumesFor(4096 + 4053, 4096), 3u);
+}
+
+// The bound the refusal rests on holds for what the writer really makes, whatever the data: data
+// that does not compress, many small members, empty ones, sealed ones.
+TEST_F(RoundTrip, TheSizeBoundHoldsForWhatIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool password;
+    };
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 300; ++i)
+        many.emplace_back("m" + std::to_string(i) + ".bin", Noise(100 + i, i));
+    const std::vector<Case> cases = {
+        {"one spanning blocks", {{"noise.bin", Noise(9u << 20, 1)}}, false},
+        {"many small", many, false},
+        {"many small, sealed", many, true},
+        {"empty ones", {{"e1", ""}, {"e2", ""}, {"x", "x"}}, true},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove_all(root / "b");
+        stdfs::create_directories(root / "b");
+        jar32::SizeBound bound;
+        std::vector<std::string> names;
+        for (const auto& [name, data] : c.files) {
+            Write(root / "b" / name, data);
+            names.push_back(Win(root / "b" / name));
+            bound.Member(name.size(), data.size());
+        }
+        const stdfs::path out = root / "b" / "v.j";
+        auto o = Opts(Command::Add, out, names);
+        o.volumeKiB = 64;
+        if (c.password)
+            o.password = "Password1";
+        Result r = Run(o);
+        ASSERT_EQ(r.code, 0) << c.what << r.err;
+        std::uint64_t bytes = 0;
+        std::uint32_t volumes = 0;
+        while (stdfs::exists(jar32::VolumeName(out.string(), volumes + 1))) {
+            bytes += stdfs::file_size(jar32::VolumeName(out.string(), volumes + 1));
+            ++volumes;
+        }
+        bytes -= (volumes - 1) * jar32::format::kVolumeHeaderSize;
+        EXPECT_LE(bytes, bound.Bytes()) << c.what;
+        EXPECT_LE(volumes, jar32::VolumesFor(bound.Bytes(), 64 * 1024)) << c.what;
+    }
 }
 
 TEST_F(RoundTrip, FoldersNamedWhole)
