@@ -2,7 +2,13 @@
 // mapped with platform/win32/paths.h at the boundary.
 //
 // What Linux cannot do as Windows did:
-// - Share modes are accepted and not enforced: Linux has no mandatory file locking.
+// - Share modes are accepted and not enforced (Linux has no mandatory file locking), but for one
+//   rule of Windows that several programs sharing a folder rely on: a regular file that a handle
+//   holds open is not deleted by DeleteFileA unless the handle shares deletion (FILE_SHARE_DELETE).
+//   It holds across processes, as the handle holds a shared flock(2) on its open file description:
+//   released when the last descriptor of it closes, also by a crash, and kept by a child that
+//   inherited the handle. Other programs that unlink the file directly are not stopped, and on a
+//   file system without flock (some network ones) nothing is held.
 // - CreateFileA never writes through a symlink: a call that may create or write a file refuses a
 //   symlink in the file's place (ERROR_ACCESS_DENIED). A read-only OPEN_EXISTING follows links as any
 //   reader does.
@@ -95,7 +101,9 @@ struct SYSTEMTIME {
 // on the handle for the process layer (win32::IsInheritable). New files get mode 0600 (0400 with
 // FILE_ATTRIBUTE_READONLY). A folder, or anything but a regular file or a character device, is
 // refused with ERROR_ACCESS_DENIED. After CREATE_ALWAYS or OPEN_ALWAYS the last error is
-// ERROR_ALREADY_EXISTS when the file was there, else ERROR_SUCCESS.
+// ERROR_ALREADY_EXISTS when the file was there, else ERROR_SUCCESS. Without FILE_SHARE_DELETE in
+// dwShareMode, the handle holds a regular file against DeleteFileA until it is closed (above); a
+// file that a DeleteFileA removes while it is being opened is opened (or made) again.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -106,7 +114,9 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPVOID lpOverlapped);
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod);
-// Removes a file (a symlink itself, never its target); a folder gives ERROR_ACCESS_DENIED.
+// Removes a file (a symlink itself, never its target); a folder gives ERROR_ACCESS_DENIED. A
+// regular file that a handle of this or another process holds open (CreateFileA without
+// FILE_SHARE_DELETE) stays, with ERROR_SHARING_VIOLATION.
 BOOL DeleteFileA(LPCSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 

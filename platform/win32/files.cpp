@@ -11,6 +11,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,59 @@ HANDLE Fail(DWORD err)
 {
     SetLastError(err);
     return INVALID_HANDLE_VALUE;
+}
+
+// Windows keeps a file that a handle holds open from DeleteFileA, unless the handle shares
+// deletion. Here a handle holds its file by a shared flock on its open file description: the
+// kernel drops it when the last descriptor of that description closes, also when the process
+// dies, and a child that inherited the handle keeps it. DeleteFileA takes the exclusive lock
+// before it removes the name, so it cannot while any handle, in any process, holds the file.
+enum class Hold { Held, Unheld, Gone };
+
+Hold HoldAgainstDelete(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Hold::Unheld;
+    // An exclusive lock is a DeleteFileA removing the file at this instant (it keeps it no longer
+    // than that), or someone else's lock: after a while the handle goes on without a hold.
+    for (int wait = 0; wait < 500;) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return ::fstat(fd, &st) == 0 && st.st_nlink == 0 ? Hold::Gone : Hold::Held;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return Hold::Unheld; // a file system without flock: no hold to be had
+        ::usleep(1000);
+        ++wait;
+    }
+    return Hold::Unheld;
+}
+
+// Opens or makes the file as the disposition asks; -1 with errno on failure.
+int OpenForCreateFile(const std::string& path, int base, bool create, bool exclusive, bool& existed)
+{
+    existed = false;
+    if (!create) {
+        const int fd = ::open(path.c_str(), base);
+        existed = fd >= 0;
+        return fd;
+    }
+    // First try to make it; when it is there, open what is there. A file removed in between is
+    // made on the next round.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = ::open(path.c_str(), base | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0 || errno != EEXIST || exclusive)
+            return fd;
+        fd = ::open(path.c_str(), base);
+        if (fd >= 0) {
+            existed = true;
+            return fd;
+        }
+        if (errno != ENOENT)
+            return -1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -265,26 +319,16 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 
     int fd = -1;
     bool existed = false;
-    if (create) {
-        // First try to make it; when it is there, open what is there. A file removed in between is
-        // made on the next round.
-        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-            fd = ::open(path->c_str(), base | O_CREAT | O_EXCL, 0600);
-            if (fd >= 0)
-                break;
-            if (errno != EEXIST || exclusive)
-                break;
-            fd = ::open(path->c_str(), base);
-            if (fd >= 0) {
-                existed = true;
-                break;
-            }
-            if (errno != ENOENT)
-                break;
-        }
-    } else {
-        fd = ::open(path->c_str(), base);
-        existed = fd >= 0;
+    const bool holds = (dwShareMode & FILE_SHARE_DELETE) == 0;
+    // A file that a DeleteFileA removed while it was being opened is gone once held: open again
+    // (which makes it anew where the disposition may create it).
+    for (int round = 0; round < 8; ++round) {
+        fd = OpenForCreateFile(*path, base, create, exclusive, existed);
+        if (fd < 0 || !holds || HoldAgainstDelete(fd) != Hold::Gone)
+            break;
+        ::close(fd);
+        fd = -1;
+        errno = ENOENT;
     }
     if (fd < 0) {
         int err = errno;
@@ -424,18 +468,54 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
     return static_cast<DWORD>(u & 0xFFFFFFFFu);
 }
 
+namespace {
+
+// A descriptor of the regular file at path for DeleteFileA's exclusive lock (HoldAgainstDelete);
+// -1 when it cannot be opened at all, which leaves nothing to test.
+int OpenToProbe(const std::string& path)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int fd = ::open(path.c_str(), O_RDONLY | flags);
+    return fd >= 0 || errno != EACCES ? fd : ::open(path.c_str(), O_WRONLY | flags);
+}
+
+// False when a handle holds the file (its shared lock stands in the way).
+bool NoHandleHolds(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            return true; // a file system without flock holds nothing
+    }
+    return true;
+}
+
+} // namespace
+
 BOOL DeleteFileA(LPCSTR lpFileName)
 {
     auto path = MapGivenName(lpFileName, ERROR_PATH_NOT_FOUND);
     if (!path)
         return FALSE;
     struct stat st {};
-    if (::lstat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool there = ::lstat(path->c_str(), &st) == 0;
+    if (there && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (::unlink(path->c_str()) != 0) {
-        SetLastError(ErrorForPath(errno, *path));
+    const int probe = there && S_ISREG(st.st_mode) ? OpenToProbe(*path) : -1;
+    if (probe >= 0 && !NoHandleHolds(probe)) {
+        ::close(probe);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    const bool removed = ::unlink(path->c_str()) == 0;
+    const int err = errno;
+    if (probe >= 0)
+        ::close(probe); // only now, so that nobody holds the file between the test and the removal
+    if (!removed) {
+        SetLastError(ErrorForPath(err, *path));
         return FALSE;
     }
     return TRUE;

@@ -9,6 +9,7 @@
 
 #include "platform/vcl/Testing.h"
 #include "tests/archive/job_fixture.h"
+#include "tests/platform/win32/holder.h"
 
 namespace {
 
@@ -197,6 +198,25 @@ TEST_F(JobFilesTest, WhatTheSweepCannotRemoveStaysSilently)
     main->TempFolder = main->SystemTempPath;
     main->DeleteTempFile();
     EXPECT_EQ((std::set<std::string>{"kvrDIR.TMP"}), Names(temp));
+    EXPECT_TRUE(script.Done()) << script.Report();
+}
+
+// Another Kavrum using the same folder holds its running job's files open; a crashed one's files
+// are held by nobody.
+TEST_F(JobFilesTest, TheSweepLeavesTheFilesAnotherProgramHoldsOpen)
+{
+    UseSystemTempFolder();
+    const fs::path temp = TempDir();
+    WriteText(temp / "kvrBEEF.TMP", "another Kavrum's listing");
+    WriteText(temp / "kvrDEAD.TMP", "a crashed run's listing");
+    kvtest::Holder other({temp / "kvrBEEF.TMP"});
+    ASSERT_TRUE(other.Ready());
+    main->DeleteTempFile();
+    EXPECT_EQ((std::set<std::string>{"kvrBEEF.TMP"}), Names(temp)) << "ours and the crashed run's are gone";
+    EXPECT_EQ("another Kavrum's listing", ReadText(temp / "kvrBEEF.TMP"));
+    other.Release();
+    main->DeleteTempFile();
+    EXPECT_TRUE(Names(temp).empty());
     EXPECT_TRUE(script.Done()) << script.Report();
 }
 

@@ -263,6 +263,25 @@ TEST_F(JobsTest, AnArgumentFileThatIsGoneAlreadyIsNoError)
 
 // ---- redirect files ------------------------------------------------------------------------------
 
+// A sweep during the job (another Kavrum's, at its start, say) leaves the files the job writes.
+TEST_F(JobsTest, TheRunningJobsRedirectFilesOutliveASweep)
+{
+    WriteText(Linux(main->OutputFile), "");
+    Gate gate(root, 0);
+    std::size_t left = 0;
+    DuringJob(gate, [&] {
+        main->DeleteTempFile();
+        for (const AnsiString* file : {&main->ErrorFile, &main->OutputFile, &main->InputFile})
+            left += fs::exists(Linux(*file));
+    });
+    TScriptedDialogs script;
+    EXPECT_TRUE(RunLine(gate.CommandLine()));
+    EXPECT_TRUE(actedWhileRunning);
+    EXPECT_EQ(3u, left);
+    EXPECT_FALSE(fs::exists(Linux(main->ListFile))) << "a job file nobody holds is swept";
+    EXPECT_TRUE(script.Done()) << script.Report();
+}
+
 struct RedirectCase {
     const char* name;
     AnsiString TMain::*file;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -630,6 +631,11 @@ struct ArgumentsCase {
     const char* password;
     const char* before; // the argument line up to the archive's name in double quotes
 };
+
+void PrintTo(const ArgumentsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ListArguments : public ListingTest, public ::testing::WithParamInterface<ArgumentsCase> {};
 

@@ -3,11 +3,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/win32/fileapi.h"
 #include "platform/win32/paths.h"
+#include "tests/platform/win32/holder.h"
 #include "tests/platform/win32/prefix_fixture.h"
 
 namespace {
@@ -28,6 +35,18 @@ long OpenFlags(int fd)
     return at == std::string::npos ? -1 : std::strtol(info.c_str() + at + 6, nullptr, 8);
 }
 constexpr long kCloseOnExec = 02000000;
+
+// How many of our descriptors are open on the file at this path.
+std::size_t DescriptorsOn(const fs::path& file)
+{
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == file)
+            ++n;
+    }
+    return n;
+}
 
 class Files : public PrefixTest {
 protected:
@@ -454,6 +473,97 @@ TEST_F(Files, DeleteFile)
         EXPECT_EQ(GetLastError(), tc.err) << tc.name;
     }
     EXPECT_TRUE(fs::is_directory(temp));
+}
+
+// ---- a file held open is not deleted ----
+
+struct HeldCase {
+    const char* name;
+    bool shareDelete; // the holder's handle shares deletion
+    bool crash;       // the holder dies rather than closing its handle
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeldByAnotherProcess : public Files, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldByAnotherProcess, StaysUntilItsHandleIsGone)
+{
+    const fs::path file = temp / "kvrBEEF.TMP";
+    WriteText(file, "another program's listing");
+    Holder holder({file}, GetParam().shareDelete);
+    ASSERT_TRUE(holder.Ready());
+    if (GetParam().shareDelete) {
+        EXPECT_TRUE(DeleteFileA("C:\\windows\\temp\\kvrBEEF.TMP"));
+        EXPECT_FALSE(fs::exists(file));
+        return;
+    }
+    EXPECT_FALSE(DeleteFileA("C:\\windows\\temp\\kvrBEEF.TMP"));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    EXPECT_EQ("another program's listing", ReadText(file));
+    if (GetParam().crash)
+        holder.Kill();
+    else
+        holder.Release();
+    EXPECT_TRUE(DeleteFileA("C:\\windows\\temp\\kvrBEEF.TMP"));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldByAnotherProcess,
+                         ::testing::Values(HeldCase{"Closing", false, false},
+                                           HeldCase{"Crashing", false, true},
+                                           HeldCase{"SharingDeletion", true, false}),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Files, AHandleOfThisProcessHoldsItsFileToo)
+{
+    HANDLE h = Create("C:\\windows\\temp\\kvr1.TMP");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileA("C:\\windows\\temp\\kvr1.TMP"));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    ASSERT_TRUE(CloseHandle(h));
+    EXPECT_TRUE(DeleteFileA("C:\\windows\\temp\\kvr1.TMP"));
+}
+
+TEST_F(Files, ALinkIsDeletedWhateverHoldsItsTarget)
+{
+    WriteText(root / "target", "keep");
+    Holder holder({root / "target"});
+    ASSERT_TRUE(holder.Ready());
+    fs::create_symlink(root / "target", temp / "link");
+    EXPECT_TRUE(DeleteFileA("C:\\windows\\temp\\link"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "link")));
+    EXPECT_EQ("keep", ReadText(root / "target"));
+}
+
+// A DeleteFileA that removes the file while CreateFileA opens it (here: the exclusive lock taken
+// and the name removed between the open and the hold) leaves the handle on the file at that name.
+TEST_F(Files, AFileRemovedWhileItIsOpenedIsMadeAnew)
+{
+    const fs::path file = temp / "kvr2.TMP";
+    WriteText(file, "old");
+    const int deleter = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(deleter, 0);
+    ASSERT_EQ(0, ::flock(deleter, LOCK_EX));
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::thread opener([&] { h = Create("C:\\windows\\temp\\kvr2.TMP", OPEN_ALWAYS); });
+    // Once the opener has the old file open (it waits for the lock), the name goes.
+    while (DescriptorsOn(file) < 2)
+        std::this_thread::yield();
+    ASSERT_EQ(0, ::unlink(file.c_str()));
+    ::close(deleter);
+    opener.join();
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "new", 3, &written, nullptr));
+    EXPECT_EQ("new", ReadText(file)) << "the handle is on the file at the name, not the removed one";
+    EXPECT_FALSE(DeleteFileA("C:\\windows\\temp\\kvr2.TMP")) << "and holds it";
+    CloseHandle(h);
 }
 
 TEST_F(Files, FileAttributes)
