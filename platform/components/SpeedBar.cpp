@@ -150,6 +150,7 @@ TSpeedBar::TSpeedBar(TComponent* AOwner) : TWinControl(AOwner)
     vcl_qt::EnsureApp();
     auto* w = new BarWidget(this);
     SetWidget(w);
+    vcl_qt::SetAccessibleRole(w, QAccessible::ToolBar);
     w->setAccessibleName(QStringLiteral("Tool bar"));
     wallpaper_->Changed = [this] {
         if (QWidget* w = Widget())

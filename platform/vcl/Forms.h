@@ -122,6 +122,7 @@ public:
 
 private:
     void CloseModal();
+    void UpdateAccessibleRole();
     void PlaceOnFirstShow();
     void LayoutFrame();
     int MenuBarHeight() const;

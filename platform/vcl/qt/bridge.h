@@ -2,6 +2,7 @@
 // Internal to platform/vcl (and the component packs built on it).
 #pragma once
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFont>
 #include <QObject>
@@ -52,6 +53,11 @@ Qt::CursorShape ToQCursor(TCursor cursor);
 // The class library's "&x" mnemonics in a text that Qt shows literally (a label): "&&" -> "&",
 // "&x" -> "x".
 QString StripMnemonic(const QString& text);
+
+// Gives a widget of no more specific Qt class the role that assistive technology reads for it (a
+// plain widget reads as a "filler"): a frame for a window, a dialog, a status bar, a tool bar.
+// Setting it again changes the role the widget reads as from then on.
+void SetAccessibleRole(QWidget* widget, QAccessible::Role role);
 
 // A message posted to a window (PostMessageA), delivered to the control's bridge.
 class MessageEvent : public QEvent {

@@ -1,6 +1,7 @@
 // TControl, TWinControl and the event bridge.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -214,6 +215,37 @@ void HandleCurrentException(TObject* sender) noexcept
     } catch (...) {
         // The exception box itself failed (no display left): nothing more can be shown.
     }
+}
+
+// ---- accessible roles ----
+
+namespace {
+const char* const RoleProperty = "kvAccessibleRole";
+
+// A plain widget that reads as the role its property names, whatever it is set to later.
+class RoledWidget : public QAccessibleWidget {
+public:
+    explicit RoledWidget(QWidget* w) : QAccessibleWidget(w) {}
+    QAccessible::Role role() const override
+    {
+        return static_cast<QAccessible::Role>(widget()->property(RoleProperty).toInt());
+    }
+};
+
+QAccessibleInterface* RoledWidgetFactory(const QString&, QObject* object)
+{
+    auto* w = qobject_cast<QWidget*>(object);
+    if (w && w->property(RoleProperty).isValid())
+        return new RoledWidget(w);
+    return nullptr;
+}
+} // namespace
+
+void SetAccessibleRole(QWidget* widget, QAccessible::Role role)
+{
+    static const bool installed = (QAccessible::installFactory(RoledWidgetFactory), true);
+    (void)installed;
+    widget->setProperty(RoleProperty, static_cast<int>(role));
 }
 
 // ---- the bridge ----

@@ -167,6 +167,16 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), frame_(std::
     SetWidget(outer);
     SetBounds(0, 0, 320, 240);
     ApplyFont();
+    UpdateAccessibleRole();
+}
+
+void TCustomForm::UpdateAccessibleRole()
+{
+    // Named by its caption, a form reads as a frame, and as a dialog while it is shown modally or
+    // when it has a dialog's border.
+    if (frame_->outer)
+        vcl_qt::SetAccessibleRole(frame_->outer, modal_ || borderStyle_ == bsDialog ? QAccessible::Dialog
+                                                                                    : QAccessible::Window);
 }
 
 TCustomForm::~TCustomForm()
@@ -237,6 +247,7 @@ void TCustomForm::SetParent(TWinControl*)
 void TCustomForm::SetBorderStyle(TFormBorderStyle v)
 {
     borderStyle_ = v;
+    UpdateAccessibleRole();
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons v)
@@ -466,6 +477,7 @@ int TCustomForm::ShowModal()
     if (w->isVisible() || modal_)
         throw EInvalidOperation("Cannot make a visible window modal");
     modal_ = true;
+    UpdateAccessibleRole();
     modalResult_ = mrNone;
     w->setWindowModality(Qt::ApplicationModal);
     struct Restore {
@@ -474,6 +486,7 @@ int TCustomForm::ShowModal()
         ~Restore()
         {
             form->modal_ = false;
+            form->UpdateAccessibleRole();
             if (widget) {
                 widget->hide();
                 widget->setWindowModality(Qt::NonModal);

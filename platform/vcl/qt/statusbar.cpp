@@ -91,6 +91,7 @@ StatusBarImpl::StatusBarImpl(TStatusBar* owner) : owner_(owner)
     EnsureApp();
     InstallFactoryOnce();
     widget_ = new StatusBarWidget(this);
+    SetAccessibleRole(widget_, QAccessible::StatusBar);
     widget_->setAccessibleName(QStringLiteral("Status bar"));
 }
 

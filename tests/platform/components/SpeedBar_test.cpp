@@ -102,6 +102,17 @@ TEST_F(SpeedBarTest, ItemsShowAsButtonsInSectionOrder)
     EXPECT_THROW(bar->AddItem(7, new TSpeedItem(form.get())), EListError);
 }
 
+TEST_F(SpeedBarTest, TheBarReadsAsANamedToolBarOfItsButtons)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar->Widget());
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::ToolBar) << "a tool bar, not a filler";
+    EXPECT_EQ(iface->text(QAccessible::Name), "Tool bar");
+    ASSERT_EQ(iface->childCount(), 4);
+    EXPECT_EQ(iface->child(0)->role(), QAccessible::Button);
+    EXPECT_EQ(iface->child(3)->text(QAccessible::Name), "About");
+}
+
 TEST_F(SpeedBarTest, ButtonsRunTheirItemWhenEnabledAndTheBarItsOwnClick)
 {
     int barClicks = 0;

@@ -12,12 +12,14 @@
 #include <memory>
 
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/PageControl.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Testing.h"
 
 namespace {
 
@@ -81,8 +83,9 @@ TEST_F(A11y, EveryControlHasItsRoleTextAndState)
         QAccessibleInterface* i = A(c.control);
         ASSERT_NE(nullptr, i) << c.name.toStdString();
         EXPECT_EQ(c.role, i->role()) << c.name.toStdString();
-        if (!c.name.isEmpty())
+        if (!c.name.isEmpty()) {
             EXPECT_EQ(c.name, Name(i).remove(u'&'));
+        }
     }
     EXPECT_EQ(QStringLiteral("Add"), A(combo)->text(QAccessible::Value));
     EXPECT_TRUE(A(check)->state().checked);
@@ -185,16 +188,62 @@ TEST_F(A11y, MenuItemsShowTheirCaptionsAndState)
     EXPECT_TRUE(m->child(1)->state().disabled);
 }
 
+TEST_F(A11y, AFormReadsAsANamedFrameAndAsADialogWhileModalOrWithADialogsBorder)
+{
+    QWidget* window = form->Widget();
+    form->Visible = true;
+    EXPECT_EQ(QAccessible::Window, A(form.get())->role()) << "a frame, not a filler";
+    EXPECT_EQ(QStringLiteral("Add dialog"), Name(A(form.get())));
+    form->Visible = false;
+
+    // While ShowModal runs, as a script of the dialog service sees it.
+    QAccessible::Role modalRole = QAccessible::NoRole;
+    QString modalName;
+    {
+        TScriptedDialogs script;
+        script.ExpectModal("Add dialog", [&](TCustomForm& shown) {
+            modalRole = QAccessible::queryAccessibleInterface(shown.Widget())->role();
+            modalName = Name(QAccessible::queryAccessibleInterface(shown.Widget()));
+            shown.ModalResult = mrOk;
+        });
+        form->ShowModal();
+        EXPECT_TRUE(script.Done()) << script.Report();
+    }
+    EXPECT_EQ(QAccessible::Dialog, modalRole);
+    EXPECT_EQ(QStringLiteral("Add dialog"), modalName);
+    EXPECT_EQ(QAccessible::Window, QAccessible::queryAccessibleInterface(window)->role()) << "after it";
+
+    TForm dialog(nullptr);
+    dialog.Caption = "Customize Toolbar";
+    dialog.BorderStyle = bsDialog;
+    dialog.Visible = true;
+    EXPECT_EQ(QAccessible::Dialog, A(&dialog)->role());
+    EXPECT_EQ(QStringLiteral("Customize Toolbar"), Name(A(&dialog)));
+}
+
+TEST_F(A11y, TheStatusBarReadsAsANamedStatusBar)
+{
+    auto* bar = Make<TStatusBar>();
+    bar->Panels->Add()->Text = " 3";
+    form->Visible = true;
+    EXPECT_EQ(QAccessible::StatusBar, A(bar)->role());
+    EXPECT_EQ(QStringLiteral("Status bar"), Name(A(bar)));
+    ASSERT_EQ(1, A(bar)->childCount());
+    EXPECT_EQ(QStringLiteral(" 3"), Name(A(bar)->child(0)));
+}
+
 TEST(A11yBoxes, AMessageBoxShowsItsTextAndButtons)
 {
     Application->Initialize();
     QString role;
+    QString title;
     QStringList names;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(nullptr, box);
         QAccessibleInterface* i = QAccessible::queryAccessibleInterface(box);
         role = i->role() == QAccessible::AlertMessage ? "alert" : "other";
+        title = Name(i);
         std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* n) {
             for (int k = 0; k < n->childCount(); ++k) {
                 QAccessibleInterface* c = n->child(k);
@@ -210,12 +259,32 @@ TEST(A11yBoxes, AMessageBoxShowsItsTextAndButtons)
     });
     MessageDlg("No file specified !", mtError, TMsgDlgButtons{mbCancel, mbRetry});
     EXPECT_EQ(QStringLiteral("alert"), role);
+    EXPECT_EQ(QStringLiteral("Error"), title) << "named by its caption";
     EXPECT_TRUE(names.contains(QStringLiteral("Retry"))) << names.join(",").toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Cancel"))) << names.join(",").toStdString();
     bool text = false;
     for (const QString& n : names)
         text = text || n.contains(QStringLiteral("No file specified !"));
     EXPECT_TRUE(text) << names.join(",").toStdString();
+}
+
+TEST(A11yBoxes, TheInputBoxReadsAsANamedDialog)
+{
+    Application->Initialize();
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, box);
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(box);
+        role = i->role();
+        name = Name(i);
+        box->close();
+    });
+    AnsiString value = "secret99";
+    PasswordQuery("Password", "Give password: ", value);
+    EXPECT_EQ(QAccessible::Dialog, role);
+    EXPECT_EQ(QStringLiteral("Password"), name);
 }
 
 } // namespace
