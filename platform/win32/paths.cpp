@@ -556,6 +556,9 @@ std::string ToWindowsPath(std::string_view linuxPath)
 std::string FromTypedPath(std::string_view typed)
 {
     std::string_view text = typed;
+    const std::size_t first = text.find_first_not_of(" \t");
+    text = first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(" \t") - first + 1);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
     if (!text.empty() && text[0] == '/')

@@ -57,9 +57,9 @@ std::optional<std::string> ToLinuxPath(std::string_view windowsPath);
 // drive comes back as "\\?\unix\..." (which ToLinuxPath refuses like any such name).
 std::string ToWindowsPath(std::string_view linuxPath);
 
-// A folder or file name as the user typed it into an edit of the program, in Windows form. One
-// pair of double quotes around the whole text is removed (names copied from a shell or a file
-// manager often carry them). A Linux path, absolute ("/home/ann/out") or from the home folder ("~",
+// A folder or file name as the user typed it into an edit of the program, in Windows form. Blanks
+// and tabs around the text are dropped, then one pair of double quotes around the whole text
+// (names copied from a shell or a file manager often carry them; blanks inside them stay). A Linux path, absolute ("/home/ann/out") or from the home folder ("~",
 // "~/out", $HOME), is mapped through the drive table as ToWindowsPath does, so "/tmp/out" is
 // "Z:\tmp\out" and never "\tmp\out" on the current drive; "//x" counts as "/x", as on Linux. Any
 // other text is already in Windows form and stays as it is, a relative name included. Every edit

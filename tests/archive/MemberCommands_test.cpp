@@ -412,6 +412,7 @@ TEST_F(CommandsTest, TheDestinationIsTakenInTheFormTheJobNeeds)
     const Case cases[] = {
         {"C:\\x y", "C:\\x y"},
         {"\"C:\\quoted folder\"", "C:\\quoted folder"},
+        {"  C:\\padded\t", "C:\\padded"},
         {"/tmp/out", "Z:\\tmp\\out"},
         {(work / "linux out").string(), Win(work / "linux out")},
         {"~/out", home + "\\out"},

@@ -112,15 +112,15 @@ wait_for "listing" grep -qs '^Total files: 3$' "$KAVRUM_PREFIX"/drive_c/windows/
 sleep 0.5
 no_box
 
-# select_first N: the first N rows, clicking the first and Shift-clicking the last (the rows are
-# 13 pixels high, the first one 106 pixels below the window's top).
+# select_first N: the first N rows, by keyboard once a click on the list's empty part below the
+# rows has given it the focus (Home, then Shift+Down).
 select_first() {
-    local main
+    local main i
     main=$(focus "$title")
-    xdotool mousemove --window "$main" 40 106 click 1
-    if [ "$1" -gt 1 ]; then
-        xdotool keydown shift mousemove --window "$main" 40 $((106 + 13 * ($1 - 1))) click 1 keyup shift
-    fi
+    xdotool mousemove --window "$main" 250 380 click 1
+    sleep 0.2
+    xdotool key Home
+    for ((i = 1; i < $1; i++)); do xdotool key shift+Down; done
     sleep 0.3
 }
 # extract_to FOLDER [CLICKS...]: Ctrl+E, the folder typed into the destination edit as a Linux

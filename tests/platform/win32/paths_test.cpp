@@ -464,6 +464,9 @@ TEST_F(TypedPath, LinuxPathsGoThroughTheDriveTableAndWindowsFormsStay)
         {"x~/y", "x~/y"},
         {"\"", "\""},
         {"\"\"", ""},
+        {"  /tmp/out\t", "Z:\\tmp\\out"},
+        {" \"/tmp/ spaced \" ", "Z:\\tmp\\ spaced "},
+        {"   ", ""},
         {"\"C:\\a\"\"", "C:\\a\""},
         {"", ""},
     };
