@@ -65,17 +65,12 @@ template <class Write> bool Written(TMain& main, Write&& write)
     }
 }
 
-AnsiString JobCommandLine(const TMain& main)
-{
-    return main.Jar32Path + " @" + main.ArgsFile;
-}
-
 // Runs the job whose argument file is written, directly or through the batch file as the run
 // mode says. False when the batch file cannot be written (reported) or the job failed (reported
 // by Execute).
 bool RunJob(TMain& main, const AnsiString& WorkingDir, bool ShowConsole)
 {
-    const AnsiString commandLine = JobCommandLine(main);
+    const AnsiString commandLine = main.Jar32CommandLine();
     if (main.RunDirect)
         return main.Execute(commandLine, WorkingDir, ShowConsole);
     if (!Written(main, [&] { main.WriteFile(main.BatchFile, commandLine); }))
@@ -253,7 +248,7 @@ void TMain::ViewBtnClick(TObject* Sender)
     bool extracted = false;
     {
         DoneOnExit done(*this);
-        extracted = Execute(JobCommandLine(*this), TempFolder, false);
+        extracted = Execute(Jar32CommandLine(), TempFolder, false);
     }
     // Jar32 also counts a name that matched nothing as success: open only what this job wrote,
     // a regular file of its own, made unable to run.

@@ -293,7 +293,7 @@ TEST_F(CommandsTest, BatchModeRunsTheCommandLineFromTheBatchFile)
     FakeJar32& jar = Fake();
     jar.AnswerRun(3, ReadText(fs::path(KV_LISTINGS_DIR) / "single.txt"));
     main->RunDirect = false;
-    const std::string line = FakeJar32::Program() + " @" + ArgsFile();
+    const std::string line = Quoted(FakeJar32::Program()) + " @" + ArgsFile();
     FourRows();
     ExpectExtract();
     EXPECT_TRUE(main->ExtractFiles());
@@ -305,6 +305,26 @@ TEST_F(CommandsTest, BatchModeRunsTheCommandLineFromTheBatchFile)
     EXPECT_EQ(JobArgv(), runs[0].argv);
     EXPECT_EQ(TempCwd(), runs[0].cwd);
     EXPECT_EQ(fs::canonical(work / "my archives").string(), runs[1].cwd);
+}
+
+// With a blank in the Jar32 path, the search for an unquoted program tries "...\my" first: in
+// the batch file too, whose line is read by the same rules.
+TEST_F(CommandsTest, AJar32PathWithABlankRunsThatProgramAndNoShorterNameInBothModes)
+{
+    const fs::path decoy = work / "my.exe";
+    WriteText(decoy, "#!/bin/sh\n: > \"$0.ran\"\n");
+    fs::permissions(decoy, fs::perms::owner_all);
+    const std::string program = FakeJar32::InstallAt(work / "my tools" / "jar32.exe");
+    for (const bool direct : {true, false}) {
+        FakeJar32& jar = Fake();
+        main->Jar32Path = program.c_str();
+        main->RunDirect = direct;
+        FourRows();
+        ExpectExtract();
+        EXPECT_TRUE(main->ExtractFiles());
+        EXPECT_FALSE(fs::exists(work / "my.exe.ran")) << "the decoy ran";
+        EXPECT_EQ((std::vector<std::string>{program, "@" + ArgsFile()}), jar.Only().argv);
+    }
 }
 
 TEST_F(CommandsTest, TestRunsOverTheWholeArchiveInBothModes)
@@ -328,7 +348,8 @@ TEST_F(CommandsTest, TestRunsOverTheWholeArchiveInBothModes)
         EXPECT_EQ(c.line + Quoted(archive), run.args.value_or("<none>")) << "no password, no list file";
         EXPECT_FALSE(run.listName.has_value());
         EXPECT_EQ(TempCwd(), run.cwd);
-        EXPECT_EQ(c.direct ? "" : FakeJar32::Program() + " @" + ArgsFile(), ReadText(Linux(main->BatchFile)));
+        EXPECT_EQ(c.direct ? "" : Quoted(FakeJar32::Program()) + " @" + ArgsFile(),
+                  ReadText(Linux(main->BatchFile)));
         WriteText(Linux(main->BatchFile), "");
     }
     // A failed test shows its error and no notice.
