@@ -39,18 +39,78 @@ bool UnchangedSincePacked(const std::string& path, const fs::Info& packed, std::
            now.size == packed.size && now.mtimeNs == packed.mtimeNs && bytesRead == packed.size;
 }
 
-std::string FolderOf(const std::string& path)
+// Whether the file at path still holds what was packed: the same file, size and modification
+// time, and the same bytes. The bytes are read again because a coarse clock (ext2/ext3, FAT, some
+// network file systems) leaves the time as it was when a file is rewritten within one tick.
+bool StillAsPacked(const std::string& path, const fs::Info& packed, std::uint64_t bytesRead,
+                   std::uint32_t crc)
 {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (!UnchangedSincePacked(path, packed, bytesRead))
+        return false;
+    try {
+        fs::File in = fs::File::OpenRead(path);
+        fs::Info now = in.Stat();
+        if (now.device != packed.device || now.inode != packed.inode)
+            return false;
+        std::vector<std::uint8_t> buffer(1u << 20);
+        std::uint32_t sum = 0;
+        std::uint64_t total = 0;
+        for (;;) {
+            std::size_t got = in.Read(buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            sum = format::Crc32(sum, buffer.data(), got);
+            total += got;
+        }
+        if (total != packed.size || sum != crc)
+            return false;
+    } catch (const fs::IoError&) {
+        return false;
+    }
+    return UnchangedSincePacked(path, packed, bytesRead); // and still there, as it was
 }
 
-std::string LeafOf(const std::string& path)
+// The new archive as a reader will see it, before it replaces anything: every member as written,
+// and the data of the members whose files m is to remove, read back against the CRC taken while
+// packing. Anything else fails the change with 5, the old archive and the sources as they were.
+void ReadBack(const std::vector<std::string>& files, const std::string& shown, const crypto::Key* key,
+              const format::Directory& written, const std::vector<std::size_t>& check)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string why;
+    try {
+        std::unique_ptr<Archive> back = Archive::OpenFiles(files, shown);
+        if (back->Header().Protected()) {
+            if (!key)
+                throw Failure(InternalError, "a protected archive was written without a key");
+            back->UseKey(*key);
+        }
+        const auto& members = back->Dir().members;
+        if (members.size() != written.members.size())
+            why = "it lists " + std::to_string(members.size()) + " members instead of " +
+                  std::to_string(written.members.size());
+        for (std::size_t i = 0; why.empty() && i < members.size(); ++i) {
+            const format::Member& m = members[i];
+            const format::Member& w = written.members[i];
+            if (m.name != w.name || m.kind != w.kind || m.size != w.size || m.crc != w.crc)
+                why = w.name + " is not listed as it was written";
+        }
+        if (why.empty())
+            for (std::size_t i : back->FailingMembers(check)) {
+                why = members[i].name + ": its data does not read back";
+                break;
+            }
+    } catch (const Failure& f) {
+        if (f.code == Interrupted || f.code == Terminated)
+            throw;
+        why = f.what();
+    } catch (const format::FormatError& e) {
+        why = e.what();
+    } catch (const fs::IoError& e) {
+        why = e.what();
+    }
+    if (!why.empty())
+        throw Failure(WriteError,
+                      "The new archive does not read back (" + why + "): " + shown + " is left as it was");
 }
 
 std::string Join(const std::vector<std::string>& parts, std::size_t count)
@@ -611,6 +671,7 @@ int Change(const Options& options, Console& console)
         // For m: the file as it was when packed, and how much of it was read.
         std::vector<fs::Info> packed(additions.size());
         std::vector<std::uint64_t> packedBytes(additions.size(), 0);
+        std::vector<std::size_t> memberOf(additions.size(), SIZE_MAX); // in the new directory
         for (std::size_t k = 0; k < additions.size(); ++k) {
             CheckSignals();
             const Source& s = additions[k];
@@ -621,7 +682,7 @@ int Change(const Options& options, Console& console)
             m.mode = s.info.mode & 07777;
             m.mtimeNs = s.info.mtimeNs;
             if (s.folder) {
-                builder.AddEntry(std::move(m));
+                memberOf[k] = builder.AddEntry(std::move(m));
                 added[k] = true;
                 continue;
             }
@@ -640,6 +701,7 @@ int Change(const Options& options, Console& console)
             newest = std::max(newest, m.mtimeNs);
             console.Out((replacing[k] ? "Replacing  " : "Adding     ") + s.stored + "\n");
             std::size_t index = builder.AddEntry(std::move(m));
+            memberOf[k] = index;
             builder.Begin(index, info.size);
             for (;;) {
                 CheckSignals();
@@ -659,20 +721,33 @@ int Change(const Options& options, Console& console)
         if (!console.Flush())
             throw Failure(WriteError,
                           "Cannot write to standard output: " + options.archive + " is left as it was");
+        sink.Stage(path);
+        std::vector<std::size_t> removed; // members whose files m removes
+        if (command == Command::Move)
+            for (std::size_t k = 0; k < additions.size(); ++k)
+                if (added[k] && !additions[k].folder)
+                    removed.push_back(memberOf[k]);
+        ReadBack(sink.Files(), options.archive, key, builder.Dir(), removed);
         sink.Commit(path, old ? old->VolumeCount() : 1);
 
-        if (options.stamp == 1 && newest != 0)
-            fs::SetTime(path, newest);
-        else if (options.stamp == 2 && old)
-            fs::SetTime(path, old->FileInfo().mtimeNs);
+        // The new archive is in place: from here on the run completes.
+        try {
+            if (options.stamp == 1 && newest != 0)
+                fs::SetTime(path, newest);
+            else if (options.stamp == 2 && old)
+                fs::SetTime(path, old->FileInfo().mtimeNs);
+        } catch (const fs::IoError& e) {
+            console.Error(e.what());
+            code = code == Success ? Warning : code;
+        }
 
         if (command == Command::Move) {
             // Only now that the new archive is in place.
             for (std::size_t k = additions.size(); k-- > 0;) {
                 if (!added[k])
                     continue;
-                if (!additions[k].folder &&
-                    !UnchangedSincePacked(additions[k].linuxPath, packed[k], packedBytes[k])) {
+                if (!additions[k].folder && !StillAsPacked(additions[k].linuxPath, packed[k], packedBytes[k],
+                                                           builder.Dir().members[memberOf[k]].crc)) {
                     // Written to while or after it was read: the archive does not hold what is
                     // there now, so removing it would lose data.
                     console.Error("Keeping " + additions[k].stored + ": it changed while it was being moved");

@@ -35,6 +35,10 @@ void CheckSignals();
 // The names of the files an archive is split into: the archive, then name01, name02 ...
 std::string VolumeName(const std::string& archive, std::uint32_t number);
 
+// The folder of a Linux path ("." for a bare name, "/" at the root) and its last part.
+std::string FolderOf(const std::string& path);
+std::string LeafOf(const std::string& path);
+
 // An archive opened for reading, volumes and all. Blocks are read with positioned reads, so
 // several threads may read at once.
 class Archive {
@@ -51,12 +55,17 @@ public:
     // Derives the key when the archive is protected and loads a sealed directory. Throws Failure 3
     // on a wrong password, 2 when a password is needed and none was given.
     void Unlock(const std::optional<std::string>& password);
+    // Takes the key a new archive was just written with, rather than deriving it again.
+    void UseKey(const crypto::Key& key);
     bool HasDirectory() const { return loaded_; }
     const format::Directory& Dir() const { return directory_; }
     const std::vector<std::vector<format::Piece>>& Pieces() const { return pieces_; }
     const crypto::Key* Key() const { return key_ ? &*key_ : nullptr; }
 
     format::Bytes ReadPlainBlock(std::uint32_t index) const;
+    // Reads the data of these members and returns those whose bytes do not match their CRC or
+    // cannot be read (damaged, or failing authentication).
+    std::vector<std::size_t> FailingMembers(std::vector<std::size_t> members) const;
     // The block as stored: its header's fields and its payload.
     format::BlockHeader ReadStoredBlock(std::uint32_t index, format::Bytes& payload) const;
     format::Bytes BlockAd(std::uint32_t index, const format::BlockHeader& header) const;

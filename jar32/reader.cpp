@@ -29,6 +29,20 @@ std::string VolumeName(const std::string& archive, std::uint32_t number)
     return archive + digits;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void Archive::Damaged(const std::string& why) const
 {
     throw Failure(FatalError, shown_ + ": the archive is damaged: " + why);
@@ -213,6 +227,67 @@ std::shared_ptr<const fs::File> Archive::VolumeFile(std::size_t index) const
     if (open_.size() > kOpenVolumes)
         open_.pop_back(); // a read still using it keeps it open until it is done
     return open_.front().second;
+}
+
+void Archive::UseKey(const crypto::Key& key)
+{
+    key_ = key;
+    if (!loaded_) {
+        try {
+            LoadDirectory();
+        } catch (const format::FormatError& e) {
+            Damaged(e.what());
+        }
+    }
+}
+
+std::vector<std::size_t> Archive::FailingMembers(std::vector<std::size_t> members) const
+{
+    // In data order, so every block is unpacked once.
+    std::sort(members.begin(), members.end(), [this](std::size_t a, std::size_t b) {
+        const format::Member& x = directory_.members.at(a);
+        const format::Member& y = directory_.members.at(b);
+        return std::pair(x.block, x.offset) < std::pair(y.block, y.offset);
+    });
+    std::vector<std::size_t> failing;
+    std::uint32_t cachedIndex = format::kNoBlock;
+    format::Bytes cached;
+    for (std::size_t i : members) {
+        const format::Member& m = directory_.members.at(i);
+        std::uint32_t crc = 0;
+        try {
+            std::uint64_t left = m.size;
+            std::uint32_t block = m.block;
+            std::uint64_t offset = m.offset;
+            while (left > 0) {
+                CheckSignals();
+                if (block >= directory_.blocks.size())
+                    throw format::FormatError("a member runs past the last block");
+                if (block != cachedIndex) {
+                    cachedIndex = format::kNoBlock;
+                    cached = ReadPlainBlock(block);
+                    cachedIndex = block;
+                }
+                if (offset > cached.size())
+                    throw format::FormatError("a member starts past its block");
+                std::size_t take =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, cached.size() - offset));
+                crc = format::Crc32(crc, cached.data() + offset, take);
+                left -= take;
+                ++block;
+                offset = 0;
+            }
+        } catch (const format::FormatError&) {
+            failing.push_back(i);
+            continue;
+        } catch (const crypto::WrongKey&) {
+            failing.push_back(i);
+            continue;
+        }
+        if (crc != m.crc)
+            failing.push_back(i);
+    }
+    return failing;
 }
 
 void Archive::ReadAt(void* out, std::size_t size, std::uint64_t offset) const

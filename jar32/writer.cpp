@@ -17,34 +17,9 @@ constexpr std::uint64_t kSealed = format::kNonceSize + format::kTagSize;
 // A member's record in the directory, its name not counted.
 constexpr std::uint64_t kMemberRecord = 2 + 1 + 4 + 4 + 8 + 8 + 4 + 4 + 4 + 8;
 
-std::string FolderOf(const std::string& path)
+// Copies a finished temporary file into a new file at beside (another file system), synced.
+void CopyBeside(const std::string& temp, const std::string& beside, std::uint32_t mode)
 {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string LeafOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Moves a finished temporary file onto its final name; across file systems by copying it into a
-// temporary file beside the target first, so the target still changes by one rename.
-void MoveInto(const std::string& temp, const std::string& target, std::uint32_t mode)
-{
-    try {
-        fs::Rename(temp, target);
-        return;
-    } catch (const fs::IoError& e) {
-        if (!e.CrossDevice())
-            throw;
-    }
-    std::string beside = fs::TempName(FolderOf(target), LeafOf(target));
     try {
         fs::File in = fs::File::OpenRead(temp);
         fs::File out = fs::File::CreateNew(beside, mode);
@@ -58,12 +33,10 @@ void MoveInto(const std::string& temp, const std::string& target, std::uint32_t 
         }
         out.Sync();
         out.Close();
-        fs::Rename(beside, target);
     } catch (...) {
         fs::Remove(beside);
         throw;
     }
-    fs::Remove(temp);
 }
 
 } // namespace
@@ -159,7 +132,8 @@ Sink::~Sink()
         return;
     for (Part& part : parts_) {
         part.file = fs::File();
-        fs::Remove(part.temp);
+        if (!part.temp.empty())
+            fs::Remove(part.temp);
     }
 }
 
@@ -245,17 +219,62 @@ std::uint32_t Sink::Finish(const std::function<format::Bytes(std::uint32_t)>& he
     return count;
 }
 
+void Sink::Stage(const std::string& finalPath)
+{
+    const std::string folder = FolderOf(finalPath);
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        CheckSignals();
+        Part& part = parts_[i];
+        if (FolderOf(part.temp) == folder)
+            continue;
+        const std::string beside =
+            fs::TempName(folder, LeafOf(VolumeName(finalPath, static_cast<std::uint32_t>(i + 1))));
+        try {
+            fs::Rename(part.temp, beside);
+            part.temp = beside;
+            continue;
+        } catch (const fs::IoError& e) {
+            if (!e.CrossDevice())
+                throw;
+        }
+        CopyBeside(part.temp, beside, mode_);
+        const std::string built = part.temp;
+        part.temp = beside;
+        fs::Remove(built);
+    }
+    staged_ = true;
+}
+
+std::vector<std::string> Sink::Files() const
+{
+    std::vector<std::string> files;
+    for (const Part& part : parts_)
+        files.push_back(part.temp);
+    return files;
+}
+
 void Sink::Commit(const std::string& finalPath, std::uint32_t oldVolumes)
 {
-    // From the first rename on, the change completes whatever signal comes.
+    if (!staged_)
+        Stage(finalPath);
+    // From the first rename on, the change completes whatever signal comes: a split archive
+    // half renamed would be worse than either the old one or the new.
     if (!HoldInterrupts())
         CheckSignals();
     for (std::size_t i = parts_.size(); i-- > 0;) {
-        MoveInto(parts_[i].temp, VolumeName(finalPath, static_cast<std::uint32_t>(i + 1)), mode_);
+        fs::Rename(parts_[i].temp, VolumeName(finalPath, static_cast<std::uint32_t>(i + 1)));
         parts_[i].temp.clear();
     }
     committed_ = true;
-    fs::SyncFolder(FolderOf(finalPath));
+    try {
+        fs::SyncFolder(FolderOf(finalPath));
+    } catch (const fs::IoError& e) {
+        // A crash could still bring the old names back: what depends on the change (m removing
+        // its sources) must not go ahead, and no 5 may promise the old archive.
+        throw Failure(FatalError, std::string("The new archive is in place, but its folder could not be "
+                                              "synced to disk: ") +
+                                      e.what());
+    }
     for (std::uint32_t n = static_cast<std::uint32_t>(parts_.size()) + 1; n <= oldVolumes; ++n)
         fs::Remove(VolumeName(finalPath, n));
 }

@@ -81,8 +81,16 @@ public:
     // Flushes everything, writes headerFor(number of volumes) over the start of the first volume,
     // and syncs every volume to disk. Returns the number of volumes.
     std::uint32_t Finish(const std::function<format::Bytes(std::uint32_t)>& headerFor);
-    // Renames the volumes into place (the first one last), syncs the folder, and removes volumes
-    // of the old archive beyond the new count.
+    // Brings every volume beside its final name: renamed there from a build folder on the same
+    // file system, else copied there and synced (and the first copy removed). The final names are
+    // untouched until Commit; a failure (a full disk, a signal) leaves them so, and what was staged
+    // goes with the rest.
+    void Stage(const std::string& finalPath);
+    // The volumes' files as they stand now, the first one first.
+    std::vector<std::string> Files() const;
+    // Stages (when that was not done) and renames the volumes into place, later ones first and the
+    // first file last, with signals held off from the first rename on (HoldInterrupts); then syncs
+    // the folder and removes volumes of the old archive beyond the new count.
     void Commit(const std::string& finalPath, std::uint32_t oldVolumes);
 
 private:
@@ -104,6 +112,7 @@ private:
     std::vector<Part> parts_;
     format::Bytes buffer_;
     std::uint64_t position_ = 0;
+    bool staged_ = false;
     bool committed_ = false;
 };
 

@@ -126,6 +126,35 @@ protected:
     std::vector<std::string> lastQuestions;
 };
 
+// The jar32 program built beside the tests; empty when there is none.
+inline std::string Jar32Program()
+{
+    const stdfs::path jar = stdfs::path(win32::ProgramDir()) / "jar32";
+    return stdfs::exists(jar) ? jar.string() : std::string();
+}
+
+// Tests of the real jar32 program: skipped where it was not built.
+class ProgramTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        jar = Jar32Program();
+        if (jar.empty())
+            GTEST_SKIP() << "no jar32 program beside the tests";
+    }
+    std::string jar;
+};
+
+// Whether a temporary file of jar32 (".NAME.jar32-XXXXXXXX") is in folder.
+inline bool HasTempFiles(const stdfs::path& folder)
+{
+    for (const auto& e : stdfs::directory_iterator(folder))
+        if (e.path().filename().string().find(".jar32-") != std::string::npos)
+            return true;
+    return false;
+}
+
 // n bytes that do not compress, the same for the same seed.
 inline std::string Noise(std::size_t n, unsigned seed)
 {

@@ -12,15 +12,8 @@
 namespace jar32test {
 namespace {
 
-class Program : public EngineTest {
+class Program : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        jar = (stdfs::path(win32::ProgramDir()) / "jar32").string();
-        if (!stdfs::exists(jar))
-            GTEST_SKIP() << "no jar32 program beside the tests";
-    }
     // Runs "jar32 @ARGS" in the current folder with the argument line given.
     int Job(const std::string& argumentLine, const std::string& listLine = "")
     {
@@ -35,7 +28,7 @@ protected:
         return end.exited ? end.code : -1;
     }
     std::string Quoted(const stdfs::path& p) { return "\"" + Win(p) + "\""; }
-    std::string jar, out, err;
+    std::string out, err;
 };
 
 TEST_F(Program, FrontEndRoadsEndToEnd)

@@ -1,5 +1,6 @@
 // Adding and extracting: trees come back byte for byte with their times; names as the listing
 // gives them; the add rules (-f, -u, -n, -q, -x, -jf, -r); moves; deletes; volumes.
+#include <functional>
 #include <map>
 #include <set>
 
@@ -427,10 +428,13 @@ TEST_F(RoundTrip, NamesWithADriveAreStoredWithoutIt)
     }
 }
 
-// A console that writes to the first file packed as soon as the next one is announced, as a
-// program still writing to it would.
-class WritesToTheFirstPacked : public ScriptedConsole {
+// A console that does something to the first file packed as soon as the next one is announced
+// (the first one read by then), as another program could.
+class TouchesTheFirstPacked : public ScriptedConsole {
 public:
+    explicit TouchesTheFirstPacked(std::function<void(const std::string&)> touch) : touch_(std::move(touch))
+    {
+    }
     void Out(const std::string& text) override
     {
         ScriptedConsole::Out(text);
@@ -440,23 +444,29 @@ public:
         std::string name = text.substr(adding.size(), text.size() - adding.size() - 1);
         if (first.empty()) {
             first = name;
-        } else if (!written) {
-            std::ofstream(first, std::ios::binary | std::ios::app) << " and more";
-            written = true;
+        } else if (!touched) {
+            touch_(first);
+            touched = true;
         }
     }
     std::string first;
-    bool written = false;
+    bool touched = false;
+
+private:
+    std::function<void(const std::string&)> touch_;
 };
 
 TEST_F(RoundTrip, MoveKeepsASourceThatChangedAfterItWasPacked)
 {
     Write("a.txt", "a");
     Write("b.txt", "b");
-    WritesToTheFirstPacked console;
+    // As a program still writing to it would.
+    TouchesTheFirstPacked console([](const std::string& first) {
+        std::ofstream(first, std::ios::binary | std::ios::app) << " and more";
+    });
     auto o = Opts(Command::Move, archive, {"a.txt", "b.txt"});
     int code = jar32::Run(o, console);
-    ASSERT_TRUE(console.written) << console.out;
+    ASSERT_TRUE(console.touched) << console.out;
     EXPECT_EQ(code, jar32::Warning) << console.err;
     const std::string changed = console.first;
     const std::string other = changed == "a.txt" ? "b.txt" : "a.txt";
@@ -469,6 +479,84 @@ TEST_F(RoundTrip, MoveKeepsASourceThatChangedAfterItWasPacked)
     ASSERT_EQ(Run(x).code, jar32::Success);
     EXPECT_EQ(Read(root / "out" / changed), changed.substr(0, 1));
     EXPECT_EQ(Read(root / "out" / other), other.substr(0, 1));
+}
+
+TEST_F(RoundTrip, MoveKeepsASourceRewrittenWithinOneClockTick)
+{
+    Write("a.txt", std::string(1000, 'a'));
+    Write("b.txt", std::string(1000, 'b'));
+    // Rewritten in place at the same size, its time put back: as a clock that ticks once a second
+    // (or every two on FAT) leaves it.
+    TouchesTheFirstPacked console([](const std::string& first) {
+        const auto time = stdfs::last_write_time(first);
+        const auto size = stdfs::file_size(first);
+        std::ofstream(first, std::ios::binary | std::ios::in | std::ios::out) << std::string(size, 'z');
+        stdfs::last_write_time(first, time);
+    });
+    int code = jar32::Run(Opts(Command::Move, archive, {"a.txt", "b.txt"}), console);
+    ASSERT_TRUE(console.touched) << console.out;
+    EXPECT_EQ(code, jar32::Warning) << console.err;
+    const std::string other = console.first == "a.txt" ? "b.txt" : "a.txt";
+    EXPECT_EQ(Read(console.first), std::string(1000, 'z'));
+    EXPECT_FALSE(stdfs::exists(other));
+    EXPECT_NE(console.err.find("Keeping " + console.first), std::string::npos) << console.err;
+}
+
+// A console that damages the new archive when the engine flushes its output, the last thing before
+// the archive is read back: as a disk that did not keep what was written would.
+class DamagesTheNewArchive : public ScriptedConsole {
+public:
+    DamagesTheNewArchive(stdfs::path folder, bool inDirectory)
+        : folder_(std::move(folder)), inDirectory_(inDirectory)
+    {
+    }
+    bool Flush() override
+    {
+        for (const auto& e : stdfs::directory_iterator(folder_)) {
+            if (e.path().filename().string().find(".jar32-") == std::string::npos)
+                continue;
+            std::fstream f(e.path(), std::ios::binary | std::ios::in | std::ios::out);
+            const auto size = static_cast<std::streamoff>(stdfs::file_size(e.path()));
+            // A byte of the directory, or of the first block's payload.
+            const std::streamoff at = inDirectory_ ? size - 32 - 5 : 112 + 12 + 5;
+            f.seekg(at);
+            char c = 0;
+            f.get(c);
+            f.seekp(at);
+            f.put(static_cast<char>(c ^ 0x40));
+            damaged = true;
+        }
+        return true;
+    }
+    bool damaged = false;
+
+private:
+    stdfs::path folder_;
+    bool inDirectory_;
+};
+
+// The new archive is read back before it replaces the old one: m never removes a source that the
+// archive it wrote does not give back, and no change puts an archive in place that does not open.
+TEST_F(RoundTrip, AChangeWhoseArchiveDoesNotReadBackChangesNothing)
+{
+    Write("old.txt", "old");
+    ASSERT_EQ(Do(Command::Add, {"old.txt"}).code, 0);
+    const std::string before = Read(archive);
+    Write("new.bin", Noise(5000, 11));
+    struct Case {
+        Command command;
+        bool inDirectory;
+    };
+    for (const Case& c : {Case{Command::Move, false}, Case{Command::Move, true}, Case{Command::Add, true}}) {
+        DamagesTheNewArchive console(root, c.inDirectory);
+        int code = jar32::Run(Opts(c.command, archive, {"new.bin"}), console);
+        ASSERT_TRUE(console.damaged);
+        EXPECT_EQ(code, jar32::WriteError) << console.err;
+        EXPECT_NE(console.err.find("does not read back"), std::string::npos) << console.err;
+        EXPECT_TRUE(Read("new.bin") == Noise(5000, 11));
+        EXPECT_TRUE(Read(archive) == before);
+        EXPECT_FALSE(HasTempFiles(root));
+    }
 }
 
 TEST_F(RoundTrip, ExcludesFullPathsAndWorkFolder)
@@ -561,8 +649,7 @@ TEST_F(RoundTrip, VolumesTooSmallForTheReaderAreRefusedBeforeWriting)
         EXPECT_TRUE(stdfs::exists("big.bin"));
         EXPECT_TRUE(Read(archive) == before);
         EXPECT_FALSE(stdfs::exists(root / "t.j01"));
-        for (const auto& e : stdfs::directory_iterator(root))
-            EXPECT_EQ(e.path().filename().string().find(".jar32-"), std::string::npos) << e.path();
+        EXPECT_FALSE(HasTempFiles(root));
     }
 }
 

@@ -1,6 +1,7 @@
 // What people's data relies on: extraction stays inside the destination; damaged, truncated and
 // lying archives fail with their code and a message; a full disk, a kill or Ctrl-C in the middle
 // of a change leaves the old archive whole.
+#include <functional>
 #include <thread>
 
 #include <cstring>
@@ -38,14 +39,6 @@ void Craft(const stdfs::path& path, const std::vector<std::pair<std::string, std
         builder.Finish();
     }
     sink.Commit(path.string(), 1);
-}
-
-bool HasTempFiles(const stdfs::path& folder)
-{
-    for (const auto& e : stdfs::directory_iterator(folder))
-        if (e.path().filename().string().find(".jar32-") != std::string::npos)
-            return true;
-    return false;
 }
 
 class Safety : public EngineTest {
@@ -184,8 +177,8 @@ TEST_F(Safety, FullDiskLeavesTheOldArchiveWhole)
 
 TEST_F(Safety, FullDiskOnARealSmallFileSystem)
 {
-    std::string jar = (stdfs::path(win32::ProgramDir()) / "jar32").string();
-    if (!stdfs::exists(jar))
+    const std::string jar = Jar32Program();
+    if (jar.empty())
         GTEST_SKIP() << "no jar32 program beside the tests";
     Write("a.txt", "a");
     ASSERT_EQ(Run(Opts(Command::Add, root / "old.j", {"a.txt"})).code, 0);
@@ -250,32 +243,44 @@ TEST_F(Safety, LongNamesCanBeReplaced)
 
 class Killed : public Safety {
 protected:
-    // Starts jar32 adding a big file to an existing archive and returns once the new archive's
-    // temporary file is being written.
-    std::unique_ptr<win32::jarproc::Child> StartBigAdd()
+    // Starts jar32 with these words and returns it once begun() holds; nullptr when there is no
+    // jar32 program, or (a failure) when it ended first.
+    static std::unique_ptr<win32::jarproc::Child> StartUntil(std::vector<std::string> words,
+                                                             const std::function<bool()>& begun)
     {
-        std::string jar = (stdfs::path(win32::ProgramDir()) / "jar32").string();
-        if (!stdfs::exists(jar))
+        const std::string jar = Jar32Program();
+        if (jar.empty())
             return nullptr;
-        Write("a.txt", "a");
-        EXPECT_EQ(Run(Opts(Command::Add, root / "t.j", {"a.txt"})).code, 0);
-        before = Read(root / "t.j");
-        Write("big.bin", Noise(64u << 20, 7));
-        auto child = std::make_unique<win32::jarproc::Child>(
-            std::vector<std::string>{jar, "a", "-y", "-m4", Win(root / "t.j"), "big.bin"});
-        for (;;) {
-            for (const auto& e : stdfs::directory_iterator(root)) {
-                std::error_code ec;
-                if (e.path().filename().string().find(".jar32-") != std::string::npos &&
-                    stdfs::file_size(e.path(), ec) > 200)
-                    return child;
-            }
+        words.insert(words.begin(), jar);
+        auto child = std::make_unique<win32::jarproc::Child>(words, "/dev/null", "/dev/null");
+        while (!begun()) {
             if (!child->Running()) {
                 ADD_FAILURE() << "jar32 ended before it could be stopped";
                 return nullptr;
             }
             std::this_thread::yield();
         }
+        return child;
+    }
+    // Starts jar32 adding a big file to an existing archive and returns once the new archive's
+    // temporary file is being written.
+    std::unique_ptr<win32::jarproc::Child> StartBigAdd()
+    {
+        if (Jar32Program().empty())
+            return nullptr;
+        Write("a.txt", "a");
+        EXPECT_EQ(Run(Opts(Command::Add, root / "t.j", {"a.txt"})).code, 0);
+        before = Read(root / "t.j");
+        Write("big.bin", Noise(64u << 20, 7));
+        return StartUntil({"a", "-y", "-m4", Win(root / "t.j"), "big.bin"}, [this] {
+            for (const auto& e : stdfs::directory_iterator(root)) {
+                std::error_code ec;
+                if (e.path().filename().string().find(".jar32-") != std::string::npos &&
+                    stdfs::file_size(e.path(), ec) > 200)
+                    return true;
+            }
+            return false;
+        });
     }
     std::string before;
 };
@@ -313,32 +318,25 @@ TEST_F(Killed, InterruptStopsWithCodeElevenAndCleansUp)
 
 // Extraction writes a member under a temporary name and renames it into place once its CRC
 // holds: however it is stopped, the member's own name holds the whole member or nothing.
-class KilledExtract : public Safety {
+class KilledExtract : public Killed {
 protected:
     // Starts jar32 extracting a big member and returns once its file has been begun.
     std::unique_ptr<win32::jarproc::Child> StartBigExtract()
     {
-        std::string jar = (stdfs::path(win32::ProgramDir()) / "jar32").string();
-        if (!stdfs::exists(jar))
+        if (Jar32Program().empty())
             return nullptr;
         out = root / "out";
         Write("big.bin", Noise(kSize, 8));
         auto add = Opts(Command::Add, root / "x.j", {"big.bin"});
         add.level = 1;
         EXPECT_EQ(Run(add).code, 0);
-        auto child = std::make_unique<win32::jarproc::Child>(
-            std::vector<std::string>{jar, "x", "-y", "-o" + Win(out), Win(root / "x.j")},
-            (root / "x.out").string(), (root / "x.err").string());
-        for (;;) {
+        return StartUntil({"x", "-y", "-o" + Win(out), Win(root / "x.j")}, [this] {
             std::error_code ec;
             for (const auto& e : stdfs::directory_iterator(out, ec))
                 if (e.is_regular_file())
-                    return child;
-            if (!child->Running()) {
-                ADD_FAILURE() << "jar32 ended before it could be stopped";
-                return nullptr;
-            }
-        }
+                    return true;
+            return false;
+        });
     }
     // The member's own name holds nothing, or all of it.
     void ExpectNoPartialFile()
