@@ -280,21 +280,30 @@ TEST_F(ArchivesTest, FailedListingBeforeTheRowsBringsThePreviousArchiveBack)
 }
 
 // No thread for the listing's job: the parser never ran, so the rule is the one above.
-TEST_F(ArchivesTest, AListingWhoseThreadCannotBeMadeBringsThePreviousArchiveBack)
+class NoThreadForTheListing : public ArchivesTest {
+protected:
+    // Opens the archive while the system makes no thread, with the two boxes that follow.
+    void FailToOpenWithoutAThread(const std::string& name)
+    {
+        script
+            ->ExpectBox(mtError, OK,
+                        "Could not start \"c:\\jar\\jar32.exe\": the job could not be set up (Thread "
+                        "creation error: Resource temporarily unavailable)",
+                        mrOk)
+            .ExpectBox(mtError, OK, AnsiString("Could not open archive: ") + name.c_str(), mrOk);
+        TThread::FailStartsForTesting(1);
+        EXPECT_FALSE(main->OpenJarFile(name.c_str(), true));
+    }
+};
+
+TEST_F(NoThreadForTheListing, BringsThePreviousArchiveBack)
 {
     const std::string previous = ThreeMembers("prev.j");
     Open(previous);
     const auto rows = Rows();
     const auto panels = Panels();
     const std::string next = ThreeMembers("next.j");
-    script
-        ->ExpectBox(mtError, OK,
-                    "Could not start \"c:\\jar\\jar32.exe\": the job could not be set up (Thread "
-                    "creation error: Resource temporarily unavailable)",
-                    mrOk)
-        .ExpectBox(mtError, OK, AnsiString("Could not open archive: ") + next.c_str(), mrOk);
-    TThread::FailStartsForTesting(1);
-    EXPECT_FALSE(main->OpenJarFile(next.c_str(), true));
+    FailToOpenWithoutAThread(next);
     EXPECT_EQ(previous, main->CurrentArchive.str());
     EXPECT_EQ("Kavrum 1.23 - " + previous, Title());
     EXPECT_EQ(rows, Rows());
@@ -304,20 +313,13 @@ TEST_F(ArchivesTest, AListingWhoseThreadCannotBeMadeBringsThePreviousArchiveBack
     EXPECT_FALSE(main->IsRunning());
 }
 
-TEST_F(ArchivesTest, AListingWhoseThreadCannotBeMadeWithNoArchiveBeforeLeavesNone)
+TEST_F(NoThreadForTheListing, WithNoArchiveBeforeLeavesNone)
 {
     const std::string next = ThreeMembers("next.j");
     AddRow("left over.txt"); // rows of no archive
     SetPanels("p0", "p1", "p2");
     main->SetButtonsTo(true);
-    script
-        ->ExpectBox(mtError, OK,
-                    "Could not start \"c:\\jar\\jar32.exe\": the job could not be set up (Thread "
-                    "creation error: Resource temporarily unavailable)",
-                    mrOk)
-        .ExpectBox(mtError, OK, AnsiString("Could not open archive: ") + next.c_str(), mrOk);
-    TThread::FailStartsForTesting(1);
-    EXPECT_FALSE(main->OpenJarFile(next.c_str(), true));
+    FailToOpenWithoutAThread(next);
     EXPECT_TRUE(main->CurrentArchive.IsEmpty());
     EXPECT_EQ("Kavrum 1.23 - ", Title());
     EXPECT_TRUE(Rows().empty());
