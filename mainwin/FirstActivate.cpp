@@ -1,8 +1,12 @@
-// The main window's one-time set-up at its first activation.
-#include "mainwin/Main_unit.h"
+// The main window's one-time set-up at its first activation, and what its closing does.
+#include <memory>
 
+#include "dialogs/Config_unit.h"
+#include "mainwin/Main_unit.h"
 #include "mainwin/filedrag.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Registry.h"
 #include "platform/vcl/SysParams.h"
 #include "platform/win32/processenv.h"
 
@@ -27,24 +31,27 @@ AnsiString CommandLineArchive()
 
 } // namespace
 
-void TMain::ApplyConfiguration()
-{
-    // The configuration's first-use values; the configuration form, when it is there, hands over
-    // what the user chose instead.
-    Jar32Path = "c:\\jar\\jar32.exe";
-    UseInternalCheck = false;
-    RunDirect = false;
-    ShowConsole = true;
-    TempFolder = TempFolderMode != 0 ? ConfiguredTempFolder : SystemTempPath;
-    MakeTempFiles();
-}
-
 void TMain::FormActivate(TObject* Sender)
 {
     if (!FirstActivate)
         return;
+    // Cleared first: the boxes and forms below activate the window again.
     FirstActivate = false;
-    ApplyConfiguration();
+    {
+        auto registry = std::make_unique<TRegistry>();
+        registry->RootKey = HKEY_CURRENT_USER;
+        if (registry->OpenKey(SettingsKey, false)) {
+            registry->CloseKey();
+        } else {
+            MessageDlg(
+                "First time use of Kavrum or information registry was deleted!\n Please set configuration.",
+                mtInformation, TMsgDlgButtons{mbOK}, 0);
+            Configuration->Execute();
+            // Saved whatever the user chose, so that the key exists from now on.
+            Configuration->SaveSettings();
+        }
+    }
+    ReadAllSettings();
     OpenDialog1->InitialDir = GetStartUpFolder();
     DeleteTempFile();
     SetCurrentFile("");
@@ -52,4 +59,13 @@ void TMain::FormActivate(TObject* Sender)
     if (ParamCount() >= 1)
         OpenJarFile(CommandLineArchive(), true);
     FocusList();
+}
+
+void TMain::FormClose(TObject* Sender, TCloseAction& Action)
+{
+    if (SaveSettingsOnExit1->Checked) {
+        SaveSettings();
+        Configuration->SaveSettings();
+    }
+    DeleteTempFile();
 }

@@ -59,6 +59,7 @@ TMain::TMain(TComponent* Owner) : TForm(Owner)
 
     OnCreate = Bind(this, &TMain::FormCreate);
     OnActivate = Bind(this, &TMain::FormActivate);
+    OnClose = Bind(this, &TMain::FormClose);
 }
 
 TMain::~TMain() = default;
@@ -274,6 +275,7 @@ void TMain::CreateMenus()
         item->RadioItem = true;
     ByName1->Checked = true;
     SaveSettingsOnExit1->Checked = true;
+    SaveSettingsOnExit1->AutoCheck = true; // choosing it inverts the tick
     ReuseWindows1->OnClick = Bind(this, &TMain::StatusBar1Click);
     About1->OnClick = Bind(this, &TMain::About1Click);
 
@@ -299,6 +301,8 @@ void TMain::CreateMenus()
     ByPath1->OnClick = Bind(this, &TMain::ByPath1Click);
     Selectall1->OnClick = Bind(this, &TMain::Selectall1Click);
     Deselectall1->OnClick = Bind(this, &TMain::Deselectall1Click);
+    Configure1->OnClick = Bind(this, &TMain::Configure1Click);
+    SaveSettingsnow1->OnClick = Bind(this, &TMain::SaveSettingsnow1Click);
 
     Menu = MainMenu1;
     ListView->PopupMenu = PopupMenu1;

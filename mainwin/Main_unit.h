@@ -232,6 +232,13 @@ public:
     // Gives the member list the focus when it can take it.
     void FocusList();
 
+    // The settings (mainwin/Settings.cpp): the configuration taken from the configuration form, the
+    // temporary folder and job file names chosen anew, the recent list and last folders read from
+    // the registry; saving writes the main window's own values.
+    void ReadAllSettings();
+    void SaveSettings();
+    void SaveSettingsnow1Click(TObject* Sender);
+    void Configure1Click(TObject* Sender);
     // The folders the extract and add dialogs start in, picked by the configured choice and
     // tested; a pick that is no folder gives the process's current folder (mainwin/Settings.cpp).
     AnsiString GetExtractFolder();
@@ -239,7 +246,8 @@ public:
 
     // First activation (mainwin/FirstActivate.cpp).
     void FormActivate(TObject* Sender);
-    void ApplyConfiguration();
+    // Closing: the settings saved while "Save Settings On Exit" is ticked, the job files swept.
+    void FormClose(TObject* Sender, TCloseAction& Action);
 
     // The member list: sorting and the selection status (mainwin/MemberList.cpp).
     void ListViewCompare(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare);

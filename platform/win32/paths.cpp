@@ -204,14 +204,13 @@ State& TheState()
     return state;
 }
 
-std::string ChoosePrefix()
+// An XDG base folder: $NAME when it is absolute (XDG ignores relative values), else the home
+// folder followed by fallback.
+std::string XdgBase(const char* name, const char* fallback)
 {
-    std::string p = Getenv("KAVRUM_PREFIX");
-    if (!p.empty())
-        return NormalizeAbsolute(MakeAbsolute(p));
-    std::string xdg = Getenv("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg[0] == '/') // XDG ignores relative values
-        return NormalizeAbsolute(xdg + "/kavrum");
+    std::string xdg = Getenv(name);
+    if (!xdg.empty() && xdg[0] == '/')
+        return NormalizeAbsolute(xdg);
     std::string home = Getenv("HOME");
     if (home.empty()) {
         struct passwd pw {};
@@ -221,8 +220,16 @@ std::string ChoosePrefix()
             home = res->pw_dir;
     }
     if (home.empty())
-        throw std::runtime_error("Cannot find the home folder for the Kavrum prefix");
-    return NormalizeAbsolute(MakeAbsolute(home) + "/.local/share/kavrum");
+        throw std::runtime_error(std::string("Cannot find the home folder for ") + name);
+    return NormalizeAbsolute(MakeAbsolute(home) + fallback);
+}
+
+std::string ChoosePrefix()
+{
+    std::string p = Getenv("KAVRUM_PREFIX");
+    if (!p.empty())
+        return NormalizeAbsolute(MakeAbsolute(p));
+    return XdgBase("XDG_DATA_HOME", "/.local/share") + "/kavrum";
 }
 
 void BuildPrefix(const std::string& prefix)
@@ -422,6 +429,16 @@ const std::string& PrefixDir()
     State& s = TheState();
     std::lock_guard lock(s.mutex);
     return PrefixLocked(s);
+}
+
+std::string XdgDataHome()
+{
+    return XdgBase("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string XdgConfigHome()
+{
+    return XdgBase("XDG_CONFIG_HOME", "/.config");
 }
 
 void ResetPrefix()

@@ -22,6 +22,12 @@ namespace win32 {
 // binary. Throws std::runtime_error when the prefix cannot be made.
 const std::string& PrefixDir();
 
+// The user's XDG base folders as absolute Linux paths: $XDG_DATA_HOME, else ~/.local/share, and
+// $XDG_CONFIG_HOME, else ~/.config (a relative value is ignored, as the XDG rules ask). Read anew at
+// every call. Throw std::runtime_error when there is no home folder to fall back on.
+std::string XdgDataHome();
+std::string XdgConfigHome();
+
 // Forgets the cached prefix and drive table, so the next call reads the environment again.
 // For tests that point KAVRUM_PREFIX at a fresh folder.
 void ResetPrefix();

@@ -25,6 +25,7 @@ mkdir -p "$work/src/docs" "$work/my archives"
 kv_inside <<'INSIDE'
 bin=$1 shot=$2 work=$3
 kv_isolate "$work"
+kv_configured "$KAVRUM_PREFIX"
 
 # The archive: three members, two of them in a folder. Only quotes keep its name one argument on
 # the command lines that reach jar32.

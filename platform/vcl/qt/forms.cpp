@@ -18,6 +18,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/qt/associations.h"
 #include "platform/vcl/qt/bridge.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/winuser.h"
@@ -135,6 +136,8 @@ QApplication* EnsureApp()
     static char* argv[] = {arg0, nullptr};
     AppHolder() = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window shows the program's own icon, as the program file's first icon does on Windows.
+    QApplication::setWindowIcon(ProgramIcon());
     static KeyFilter filter;
     qApp->installEventFilter(&filter);
     // Exit handlers run in reverse order of registration: Qt's font cache and text layout, which
