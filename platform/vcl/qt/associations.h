@@ -19,7 +19,8 @@ inline constexpr const char* kOpenEntryId = "kavrum-open.desktop";
 
 // One argument of a desktop entry's Exec value, written by the Desktop Entry rules: quoted when it
 // holds a reserved character (with \ " ` $ escaped inside the quotes), % doubled, and then escaped
-// as a string value (\ as \\, a line break as \n, a tab as \t, a carriage return as \r).
+// as a string value (\ as \\, a line break as \n, a tab as \t, a carriage return as \r). (GLib
+// looks for the program before it undoubles %, so it refuses a program whose path holds one.)
 std::string DesktopExecArgument(std::string_view argument);
 
 // mimeapps.list with, in [Default Applications], the line "type=entry;" for each of types (a line
