@@ -365,6 +365,24 @@ bool IsGroupHeader(std::string_view body)
     return t.size() >= 2 && t.front() == '[' && t.back() == ']';
 }
 
+// A [Default Applications] section that removing our lines left without entries goes as well,
+// with the blank line that separated it from what came before when it ends the file, as it was
+// when the section was added for us.
+void DropEmptySection(std::vector<Line>& out, std::size_t header)
+{
+    std::size_t end = header + 1;
+    while (end < out.size() && !IsGroupHeader(out[end].Body())) {
+        if (!Trimmed(out[end].Body()).empty())
+            return;
+        ++end;
+    }
+    const bool last = end == out.size();
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(header),
+              out.begin() + static_cast<std::ptrdiff_t>(end));
+    if (last && header > 0 && Trimmed(out[header - 1].Body()).empty())
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(header - 1));
+}
+
 } // namespace
 
 std::string WithDefaultApplications(std::string_view mimeapps, const std::vector<std::string>& types,
@@ -382,12 +400,15 @@ std::string WithDefaultApplications(std::string_view mimeapps, const std::vector
     std::vector<Line> out;
     bool inDefaults = false;
     std::optional<std::size_t> sectionEnd; // where the first [Default Applications] ends in out
+    std::size_t currentHeader = 0;
+    std::optional<std::size_t> removedFrom; // the header of the section a line of ours left
     for (const Line& line : lines) {
         const std::string_view body = line.Body();
         if (IsGroupHeader(body)) {
             if (inDefaults && !sectionEnd)
                 sectionEnd = out.size();
             inDefaults = Trimmed(body) == "[Default Applications]";
+            currentHeader = out.size();
             out.push_back(line);
             continue;
         }
@@ -410,10 +431,14 @@ std::string WithDefaultApplications(std::string_view mimeapps, const std::vector
                 out.push_back(Line{types[wanted] + "=" + ours + line.text.substr(body.size())});
         } else if (value != ours && value != entry) {
             out.push_back(line);
+        } else if (!removedFrom) {
+            removedFrom = currentHeader;
         }
     }
     if (inDefaults && !sectionEnd)
         sectionEnd = out.size();
+    if (removedFrom && types.empty())
+        DropEmptySection(out, *removedFrom);
     std::string added;
     for (std::size_t i = 0; i < types.size(); ++i)
         if (!placed[i])
@@ -480,9 +505,14 @@ void ProjectAssociations()
                 defaults.push_back(mimeType);
         }
     }
-    const std::string current = ReadFile(ThroughLinks(mimeapps)).value_or("");
-    const std::string changed = WithDefaultApplications(current, defaults, kOpenEntryId);
-    if (changed != current)
+    const std::optional<std::string> current = ReadFile(ThroughLinks(mimeapps));
+    const std::string changed = WithDefaultApplications(current.value_or(""), defaults, kOpenEntryId);
+    if (changed == current.value_or(""))
+        return;
+    std::error_code gone;
+    if (changed.empty() && !fs::is_symlink(fs::symlink_status(mimeapps, gone)))
+        fs::remove(mimeapps, gone); // nothing left but what the association made
+    else
         WriteIfChanged(mimeapps, changed);
 }
 

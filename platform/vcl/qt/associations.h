@@ -26,7 +26,8 @@ std::string DesktopExecArgument(std::string_view argument);
 // mimeapps.list with, in [Default Applications], the line "type=entry;" for each of types (a line
 // of another value for that type is replaced, a missing one added at the end of the section, or a
 // new section at the end of the file), and no other line whose value is exactly "entry;" or
-// "entry". Every other line stays as it was, byte for byte.
+// "entry"; a section that this leaves without entries goes too. Every other line stays as it was,
+// byte for byte.
 std::string WithDefaultApplications(std::string_view mimeapps, const std::vector<std::string>& types,
                                     std::string_view entry);
 
