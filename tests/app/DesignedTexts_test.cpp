@@ -38,6 +38,9 @@ QString TextOf(const QWidget* w)
 {
     if (auto* label = qobject_cast<const QLabel*>(w))
         return label->wordWrap() ? QString() : label->text(); // a wrapped label breaks its lines
+    if (auto* tool = qobject_cast<const QToolButton*>(w);
+        tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+        return {}; // its text names it for assistive technology; only the picture shows
     if (auto* button = qobject_cast<const QAbstractButton*>(w))
         return button->text();
     if (auto* group = qobject_cast<const QGroupBox*>(w))

@@ -101,6 +101,25 @@ inline void PlantConfiguration(int startUp = 1, int extract = 2, int add = 1, in
     Plant("No Dos Box", Dword(1));
 }
 
+// The configuration as the form saves it at first use, but without the association (whose own
+// tests show its desktop files): no message when it is read.
+inline void PlantFirstUseConfiguration()
+{
+    Plant("Start-up Folder", Dword(0));
+    Plant("Start-up Directory", Str(""));
+    Plant("Extract Folder", Dword(0));
+    Plant("Extract Directory", Str(""));
+    Plant("Add Folder", Dword(0));
+    Plant("Add Directory", Str(""));
+    Plant("Temp Folder", Dword(0));
+    Plant("Temp Directory", Str("c:\\windows\\temp"));
+    Plant("Jar32.exe", Str("c:\\jar\\jar32.exe"));
+    Plant("Internal Check", Dword(0));
+    Plant("Jar32 Exit", Dword(0));
+    Plant("Associate", Dword(0));
+    Plant("No Dos Box", Dword(0));
+}
+
 // The twelve values the form hands out, in the order of ReadSettings' arguments.
 struct HandOut {
     int startUpMode = 111;

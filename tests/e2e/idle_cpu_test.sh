@@ -25,6 +25,7 @@ mkdir -p "$work/src/docs"
 kv_inside <<'INSIDE'
 bin=$1 stem=$2 work=$3
 kv_isolate "$work"
+kv_configured "$KAVRUM_PREFIX"
 
 cd "$work/src"
 printf 'one\n' > one.txt

@@ -28,6 +28,7 @@ mkdir -p "$work/src/docs/sub" "$work/my archives"
 kv_inside <<'INSIDE'
 bin=$1 stem=$2 work=$3
 kv_isolate "$work"
+kv_configured "$KAVRUM_PREFIX"
 
 # Three members with known times, one in a folder and one deeper.
 cd "$work/src"

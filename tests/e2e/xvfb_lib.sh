@@ -51,7 +51,7 @@ kv_xvfb() {
 
 # kv_configured PREFIX [VALUE...] (inside the display, before kavrum starts): a prefix whose hive
 # already holds the configuration as the first use saves it, so that kavrum asks nothing at its
-# start (the console hidden, no file association). Each VALUE is one more line of the settings key
+# start (as the first use saves it, but without the file association). Each VALUE is one more line of the settings key
 # in the hive's text form ('"Recent1"="Z:\\work\\a.j"').
 kv_configured() {
     local prefix=$1
@@ -63,6 +63,6 @@ kv_configured() {
             '"Extract Folder"=dword:00000000' '"Extract Directory"=""' '"Add Folder"=dword:00000000' \
             '"Add Directory"=""' '"Temp Folder"=dword:00000000' '"Temp Directory"="c:\\windows\\temp"' \
             '"Jar32.exe"="c:\\jar\\jar32.exe"' '"Internal Check"=dword:00000000' \
-            '"Jar32 Exit"=dword:00000000' '"Associate"=dword:00000000' '"No Dos Box"=dword:00000001' "$@"
+            '"Jar32 Exit"=dword:00000000' '"Associate"=dword:00000000' '"No Dos Box"=dword:00000000' "$@"
     } >"$prefix/user.reg"
 }

@@ -18,11 +18,11 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/Registry.h"
 #include "platform/vcl/Testing.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/processenv.h"
 #include "tests/archive/fakejar32.h"
+#include "tests/dialogs/config_fixture.h"
 #include "tests/platform/win32/prefix_fixture.h"
 
 namespace {
@@ -48,11 +48,7 @@ protected:
         PrefixTest::SetUp();
         win32::PrefixDir();
         // Not a first run: the settings are there, naming the archiver where it is by default.
-        TRegistry registry;
-        registry.RootKey = HKEY_CURRENT_USER;
-        ASSERT_TRUE(registry.OpenKey("\\Software\\KAVRUM\\Settings", true));
-        registry.WriteString("Jar32.exe", "c:\\jar\\jar32.exe");
-        registry.CloseKey();
+        configtest::PlantFirstUseConfiguration();
         jar = std::make_unique<FakeJar32>(root / "jar");
         jar->Answer(Listing);
         const fs::path link = DriveC() / "jar" / "jar32.exe";
@@ -60,6 +56,7 @@ protected:
         fs::create_symlink(fs::path(win32::ProgramDir()) / "fakejar32", link);
         Arguments({}); // the test program's own arguments are no archive
         script = std::make_unique<TScriptedDialogs>();
+        Configuration = new TConfiguration(Application);
         main = new TMain(Application);
         Main = main;
         main->DoCreate();
@@ -71,6 +68,8 @@ protected:
         main->Visible = false;
         delete main;
         Main = nullptr;
+        delete Configuration;
+        Configuration = nullptr;
         script.reset();
         jar.reset();
         Arguments({});
