@@ -50,9 +50,9 @@ kv_xvfb() {
 }
 
 # kv_configured PREFIX [VALUE...] (inside the display, before kavrum starts): a prefix whose hive
-# already holds the configuration as the first use saves it, so that kavrum asks nothing at its
-# start (as the first use saves it, but without the file association). Each VALUE is one more line of the settings key
-# in the hive's text form ('"Recent1"="Z:\\work\\a.j"').
+# already holds the configuration as the first use saves it (but without the file association),
+# so that kavrum asks nothing at its start. Each VALUE is one more line of the settings key in the
+# hive's text form ('"Recent1"="Z:\\work\\a.j"').
 kv_configured() {
     local prefix=$1
     shift
