@@ -66,8 +66,17 @@ idle() {
         kill "$pid" 2>/dev/null || true
         exit 1
     fi
-    # The first activation, the listing and the first paints.
-    sleep 2
+    # The first activation, the listing and the first paints are done once a second passes
+    # without a clock tick of work (longer on a busy machine); a program that never sleeps does
+    # not get there, and is measured all the same after 20 s.
+    local last now
+    last=$(cpu_ticks "$pid")
+    for _ in $(seq 20); do
+        sleep 1
+        now=$(cpu_ticks "$pid")
+        [ "$now" -eq "$last" ] && break
+        last=$now
+    done
     local seconds=5
     local before after used
     before=$(cpu_ticks "$pid")

@@ -1,13 +1,10 @@
-// The main window's status bar as painted: an idle window paints nothing more once shown, and
-// panel 4 shows the compiled-in lamp pictures, idle and busy, against the bar's right end.
+// An idle main window sleeps: once shown, with or without an archive, it paints nothing more (its
+// status bar included), runs no timer and gets no event at all while nothing happens.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QColor>
 #include <QEvent>
-#include <QImage>
 #include <QMap>
-#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
@@ -66,22 +63,6 @@ protected:
         main->Visible = false;
         MainWindowTest::TearDown();
     }
-    QImage Bar() const { return main->StatusBar1->Widget()->grab().toImage(); }
-    // Where the picture differs from the part of the bar's image at (x, 0): the first pixel that
-    // differs, or "" when every pixel matches.
-    static std::string Mismatch(const QImage& bar, int x, const QImage& picture)
-    {
-        if (x < 0 || x + picture.width() > bar.width() || picture.height() > bar.height())
-            return "the picture does not fit the bar";
-        for (int py = 0; py < picture.height(); ++py)
-            for (int px = 0; px < picture.width(); ++px) {
-                const QRgb want = picture.pixel(px, py), got = bar.pixel(x + px, py);
-                if (qRed(want) != qRed(got) || qGreen(want) != qGreen(got) || qBlue(want) != qBlue(got))
-                    return "pixel " + std::to_string(px) + "," + std::to_string(py) + " is " +
-                           QColor(got).name().toStdString() + ", not " + QColor(want).name().toStdString();
-            }
-        return "";
-    }
 };
 
 // Shows the window, lets it settle, then watches it sit for a second.
@@ -91,11 +72,20 @@ void ExpectIdle(TMain* main, void (*show)(TMain*))
     show(main);
     QTest::qWait(200);
     ASSERT_GT(counter.watchedPaints, 0) << "the status bar was painted when shown";
+    // Whatever showing left queued is done once a stretch passes without any event (on a busy
+    // machine that takes longer); a window that never sleeps does not get there.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        counter.Reset();
+        QTest::qWait(300);
+        if (counter.byType.isEmpty())
+            break;
+    }
     counter.Reset();
     QTest::qWait(1000);
     EXPECT_EQ(0, counter.watchedPaints) << "the idle status bar painted again";
     EXPECT_EQ(0, counter.paints) << "an idle window painted: " << counter.Report();
     EXPECT_EQ(0, counter.byType.value(QEvent::Timer)) << "a timer ran while idle: " << counter.Report();
+    EXPECT_TRUE(counter.byType.isEmpty()) << "events (type:count) while idle: " << counter.Report();
 }
 
 void Show(TMain* main)

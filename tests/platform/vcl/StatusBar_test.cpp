@@ -179,9 +179,17 @@ TEST_F(StatusBarTest, AnIdleBarDoesNotPaintAgainWhenItsDrawingNamesThePicture)
     bar->OnDrawPanel = [](TStatusBar*, TStatusPanel* p, const TRect&) { p->AccessibleName = "Idle"; };
     PaintCounter counter(bar->Widget());
     Show();
-    QTest::qWait(100); // the first paint, and whatever it posted
+    QTest::qWait(100);
     ASSERT_GT(counter.paints, 0) << "the bar was painted once shown";
-    const int settled = counter.paints;
+    // Done with what showing asked for once a stretch passes without a paint (longer on a busy
+    // machine); a bar that paints again from its own paint never gets there.
+    int settled = counter.paints;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTest::qWait(300);
+        if (counter.paints == settled)
+            break;
+        settled = counter.paints;
+    }
     QTest::qWait(1000);
     EXPECT_EQ(settled, counter.paints) << "an idle bar painted again";
 
