@@ -175,7 +175,9 @@ no_box
 printf 'mine\n' > all/a.txt
 runs=$(grep -c '^title:' console.log)
 extract_to "$work/all" 24,104
-wait_for "the third job" test "$(grep -c '^title:' console.log)" -gt "$runs"
+# Counted on every try: a count taken once, before the job started, would never change.
+more_runs() { [ "$(grep -c '^title:' console.log)" -gt "$runs" ]; }
+wait_for "the third job" more_runs
 wait_for "its end" grep -q 'member(s) extracted' <(tail -n 2 console.log)
 sleep 0.5
 [ "$(cat all/a.txt)" = mine ] || fail "an existing file was replaced with the box unticked"
@@ -196,7 +198,8 @@ dlg=$(focus "Delete what ?")
 import -window "$dlg" "$stem-delete.png"
 xdotool key Return
 wait_for "delete dialog closing" gone "Delete what ?"
-wait_for "one member left" test "$(member_count)" = 1
+one_left() { [ "$(member_count)" = 1 ]; }
+wait_for "one member left" one_left
 wait_for "the new listing" grep -qs '^Total files: 1$' "$KAVRUM_PREFIX"/drive_c/windows/temp/kvr*.TMP
 sleep 0.5
 no_box
