@@ -97,6 +97,10 @@ protected:
     void CreateWnd() override;
 
 private:
+    // Bound to CompareItems and ItemDblClick for good: not for others to set.
+    using TControl::OnDblClick;
+    using TCustomListView::OnCompare;
+
     // Columns 1 to 3 as the folder or drive view shows them (the control's window and four
     // columns made first: a form may have given it fewer).
     void CaptionColumns(bool drives);

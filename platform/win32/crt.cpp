@@ -73,7 +73,7 @@ DIR* opendir(const char* name)
     pattern += (last == ':' || last == '\\' || last == '/') ? "*.*" : "\\*.*";
     auto dir = std::make_unique<DIR>();
     dir->name = name;
-    dir->find = FindFirstFileA(pattern.c_str(), &dir->data);
+    dir->find = win32::detail::FindFirstName(pattern.c_str(), &dir->data);
     if (dir->find == INVALID_HANDLE_VALUE) {
         errno = ErrnoFor(GetLastError());
         return nullptr;

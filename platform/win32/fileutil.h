@@ -27,6 +27,12 @@ std::optional<std::string> MapName(LPCSTR windowsName);
 // is ERROR_PATH_NOT_FOUND, in an existing one ERROR_FILE_NOT_FOUND.
 DWORD ErrorForPath(int err, const std::string& linuxPath);
 
+// FindFirstFileA for a caller that needs the names alone (the C runtime's readdir): the entries
+// are not examined one by one, so a listing costs no call per entry beyond reading the folder.
+// Only cFileName of the data is filled, by this call and by FindNextFileA on its handle; "." and
+// ".." come first as ever.
+HANDLE FindFirstName(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+
 // Copies `text` into a caller's buffer by the Win32 length rules.
 DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer);
 

@@ -18,7 +18,8 @@ struct FindObject : win32::KernelObject {
     std::unique_ptr<DIR, int (*)(DIR*)> dir{nullptr, &::closedir};
     std::string linuxDir;
     std::string pattern;
-    int dotsLeft = 0; // "." and ".." still to give, for folders other than a drive root
+    int dotsLeft = 0;       // "." and ".." still to give, for folders other than a drive root
+    bool namesOnly = false; // the entries are not examined: only cFileName is filled
     DWORD Close() override
     {
         DIR* d = dir.release();
@@ -64,6 +65,10 @@ bool Next(FindObject& f, WIN32_FIND_DATAA& data)
         std::string winName = win32::EscapeName(name);
         if (winName.size() >= MAX_PATH || !win32::WildcardMatch(f.pattern, winName))
             continue;
+        if (f.namesOnly) {
+            std::memcpy(data.cFileName, winName.c_str(), winName.size() + 1);
+            return true;
+        }
         struct stat st {};
         if (::fstatat(fd, name.c_str(), &st, 0) != 0 &&
             ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -75,7 +80,9 @@ bool Next(FindObject& f, WIN32_FIND_DATAA& data)
 
 } // namespace
 
-HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+namespace {
+
+HANDLE FindFirst(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData, bool namesOnly)
 {
     if (!lpFileName || !lpFindFileData) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -110,6 +117,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
     }
     find->linuxDir = *dir;
     find->pattern = pattern;
+    find->namesOnly = namesOnly;
     std::string asWindows;
     try {
         asWindows = win32::ToWindowsPath(*dir);
@@ -125,6 +133,18 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
     }
     SetLastError(ERROR_SUCCESS);
     return win32::NewHandle(std::move(find));
+}
+
+} // namespace
+
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    return FindFirst(lpFileName, lpFindFileData, false);
+}
+
+HANDLE win32::detail::FindFirstName(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    return FindFirst(lpFileName, lpFindFileData, true);
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)

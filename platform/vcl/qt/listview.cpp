@@ -1,10 +1,16 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/bridge.h"
@@ -31,7 +37,20 @@ QString Shown(std::string_view text)
     // Texts may end in a line feed (a ctime text); a row shows one line.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // A Linux name's characters that Windows names cannot hold travel as U+F000 + byte (paths.h):
+    // shown as themselves, control bytes as their control pictures, rather than as empty boxes.
+    for (QChar& c : shown) {
+        char16_t u = c.unicode();
+        if (u < 0xF001 || u > 0xF07F)
+            continue;
+        char16_t byte = u - 0xF000;
+        if (byte < 0x20)
+            c = QChar(char16_t(0x2400 + byte));
+        else if (QStringView(u"\\:*?\"<>|").contains(QChar(byte)))
+            c = QChar(byte);
+    }
+    return shown;
 }
 } // namespace
 
@@ -59,6 +78,12 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return Shown(item->Field(column));
+    case Qt::SizeHintRole: {
+        // The icon views size every item alike (uniform sizes, for speed): the size of a cell,
+        // not of whichever row comes first.
+        QSize size = impl_->ItemSize();
+        return size.isValid() ? QVariant(size) : QVariant();
+    }
     case Qt::ToolTipRole:
         return {};
     case Qt::TextAlignmentRole: {
@@ -114,6 +139,20 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
 }
 
 // ---- Views ----
+
+// Captions too wide for their column are cut in the middle, as file managers cut names: the end of
+// a name (its extension, a drive's letter) stays in sight. The other columns are cut at the end.
+class CaptionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
 
 namespace {
 // The native list view's rules for a click (see ComCtrls.h); keys keep Qt's own rules.
@@ -297,6 +336,7 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setTextElideMode(Qt::ElideRight);
+    tree_->setItemDelegateForColumn(0, new CaptionDelegate(tree_));
     tree_->setWordWrap(false);
     tree_->setAllColumnsShowFocus(false);
     QHeaderView* header = tree_->header();
@@ -313,6 +353,7 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
     icons_->setSelectionBehavior(QAbstractItemView::SelectRows);
     icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     icons_->setUniformItemSizes(true);
+    icons_->setTextElideMode(Qt::ElideMiddle); // the icon views show captions alone
     icons_->setMovement(QListView::Static);
     icons_->setResizeMode(QListView::Adjust);
 
@@ -403,13 +444,58 @@ void ListViewImpl::Schedule()
 
 void ListViewImpl::Structure(Change c)
 {
+    listItemSize_ = QSize();
     if (c == Change::Reset)
         reset_ = true;
     Schedule();
 }
 
+QSize ListViewImpl::ItemSize() const
+{
+    if (!icons_)
+        return {};
+    switch (owner_->ViewStyle) {
+    case vsIcon:
+        return icons_->gridSize() - QSize(4, 4);
+    case vsSmallIcon:
+        return icons_->gridSize() - QSize(4, 2);
+    case vsList:
+        break;
+    default:
+        return {}; // the report view sizes its rows itself
+    }
+    if (listItemSize_.isValid())
+        return listItemSize_;
+    // A column as wide as the widest caption, as the native list view makes it: the widest of
+    // the longest captions, measured (a caption's bytes tell its width well enough to choose
+    // which to measure).
+    constexpr std::size_t kMeasured = 64;
+    std::vector<std::pair<std::size_t, const TListItem*>> longest;
+    for (const auto& row : owner_->rows_) {
+        std::size_t bytes = row->Field(0).size();
+        if (longest.size() < kMeasured) {
+            longest.emplace_back(bytes, row.get());
+            std::push_heap(longest.begin(), longest.end(), std::greater<>());
+        } else if (bytes > longest.front().first) {
+            std::pop_heap(longest.begin(), longest.end(), std::greater<>());
+            longest.back() = {bytes, row.get()};
+            std::push_heap(longest.begin(), longest.end(), std::greater<>());
+        }
+    }
+    QFontMetrics metrics(icons_->font());
+    int text = 0;
+    for (const auto& [bytes, item] : longest)
+        text = std::max(text, metrics.horizontalAdvance(Shown(item->Field(0))));
+    QSize icon = icons_->iconSize();
+    constexpr int kPadding = 24; // the gaps beside the icon and the text, with room to spare
+    listItemSize_ =
+        QSize(std::min(icon.width() + text + kPadding, 400), std::max(icon.height(), metrics.height()) + 4);
+    return listItemSize_;
+}
+
 void ListViewImpl::DataChanged()
 {
+    listItemSize_ = QSize();
     dataDirty_ = true;
     Schedule();
 }
@@ -456,6 +542,7 @@ void ListViewImpl::Forget(TListItem*) {}
 
 void ListViewImpl::ViewStyleChanged()
 {
+    listItemSize_ = QSize();
     if (!tree_ || !icons_)
         return;
     TViewStyle s = owner_->ViewStyle;
@@ -464,13 +551,16 @@ void ListViewImpl::ViewStyleChanged()
     } else {
         switch (s) {
         case vsIcon:
+            // Labels wrap onto two lines under the icon, as the native icon view shows them.
             icons_->setViewMode(QListView::IconMode);
             icons_->setFlow(QListView::LeftToRight);
             icons_->setWrapping(true);
+            icons_->setWordWrap(true);
             icons_->setIconSize(QSize(32, 32));
-            icons_->setGridSize(QSize(76, 64));
+            icons_->setGridSize(QSize(84, 72));
             break;
         case vsSmallIcon:
+            icons_->setWordWrap(false);
             icons_->setViewMode(QListView::ListMode);
             icons_->setFlow(QListView::LeftToRight);
             icons_->setWrapping(true);
@@ -478,6 +568,7 @@ void ListViewImpl::ViewStyleChanged()
             icons_->setGridSize(QSize(120, 20));
             break;
         default: // vsList
+            icons_->setWordWrap(false);
             icons_->setViewMode(QListView::ListMode);
             icons_->setFlow(QListView::TopToBottom);
             icons_->setWrapping(true);

@@ -95,6 +95,8 @@ public:
     void ColumnsChanged();
     void ColumnChanged(int column);
     int ColumnWidth(int column, int stored) const;
+    // The size of every item in the icon views; invalid in the report view.
+    QSize ItemSize() const;
     void Forget(TListItem* item);
     void ViewStyleChanged();
     void OptionsChanged();
@@ -153,6 +155,7 @@ private:
     bool selectionDirty_ = false;
     bool currentDirty_ = false;
     bool columnsDirty_ = false;
+    mutable QSize listItemSize_; // the list style's item size, worked out when first asked
 };
 
 } // namespace vcl_qt

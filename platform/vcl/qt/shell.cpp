@@ -164,7 +164,7 @@ std::optional<Entry> Describe(const std::string& path, DWORD attributes, bool us
                                     : Entry::File;
     e.executable = e.kind == Entry::File && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     e.empty = e.kind == Entry::File && st.st_size == 0;
-    e.readOnly = ::access(linuxPath->c_str(), W_OK) != 0;
+    e.readOnly = (st.st_mode & S_IWUSR) == 0; // as the file attributes say (fileapi.h)
     return e;
 }
 

@@ -5,6 +5,7 @@
 #include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -721,6 +722,46 @@ TEST_F(ListViewTest, ViewStylesShowTheSameRowsAndImages)
         QPoint client = view->viewport()->mapTo(lv->Widget(), center);
         EXPECT_EQ(lv->GetItemAt(client.x(), client.y()), item) << c.style;
     }
+}
+
+TEST_F(ListViewTest, EveryNameShowsWholeInTheIconViewsWhateverRowComesFirst)
+{
+    AddRow("a", "1");
+    AddRow("a much longer name than the first.txt", "2");
+    AddRow("Documents", "3");
+    Show();
+    for (TViewStyle style : {vsList, vsIcon}) {
+        lv->ViewStyle = style;
+        QApplication::processEvents();
+        auto* view = qobject_cast<QListView*>(lv->ViewWidget());
+        ASSERT_NE(view, nullptr);
+        QFontMetrics metrics(view->font());
+        for (int row : {1, 2}) {
+            QModelIndex index = view->model()->index(row, 0);
+            QRect cell = view->visualRect(index);
+            int text = metrics.horizontalAdvance(index.data().toString());
+            if (style == vsList)
+                EXPECT_GT(cell.width(), text + 16) << row; // beside its icon
+            else if (row == 2)
+                EXPECT_GT(cell.width(), text) << row; // under its icon; a long name wraps
+        }
+    }
+}
+
+TEST_F(ListViewTest, EscapedCharactersOfLinuxNamesShowAsThemselves)
+{
+    // "what?.txt" and a name with a tab, as the path layer hands them in (U+F000 + byte).
+    AddRow("what\xEF\x80\xBF.txt", "1");
+    AddRow("a\xEF\x80\x89"
+           "b",
+           "2");
+    Show();
+    QAbstractItemModel* model = Tree()->model();
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("what?.txt"));
+    EXPECT_EQ(model->index(1, 0).data().toString(),
+              QString::fromUtf16(u"a\u2409b")); // the tab's control picture
+    // The row keeps the name as it was given.
+    EXPECT_EQ(lv->Items->Item[0]->Caption.Get(), AnsiString("what\xEF\x80\xBF.txt"));
 }
 
 TEST_F(ListViewTest, RowsShowTheShellsSystemIcons)

@@ -5,11 +5,8 @@
 // With --ready, writes "ready" to FILE (a pipe the smoke test reads) once the window is on the
 // screen and painted. With --close, a line read from FILE (a pipe the smoke test writes) closes
 // the window as its close box does, so the test sees the program end by itself.
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -20,6 +17,7 @@
 #include "platform/vcl/PageControl.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/winuser.h"
+#include "tests/platform/vcl/demo/test_pipes.h"
 
 namespace {
 
@@ -262,31 +260,7 @@ int main(int argc, char** argv)
         Application->Initialize();
         Application->Title = "Kavrum window layer";
         Application->CreateForm(DemoForm);
-        if (!ready.empty()) {
-            // Tell the smoke test once the window is mapped and painted.
-            DemoForm->OnActivate = [ready](TObject*) {
-                static bool told = false;
-                if (told)
-                    return;
-                told = true;
-                Application->ProcessMessages();
-                DemoForm->Repaint();
-                if (FILE* f = std::fopen(ready.c_str(), "w")) {
-                    std::fputs("ready\n", f);
-                    std::fclose(f);
-                }
-            };
-        }
-        if (!close.empty()) {
-            // Detached: it blocks in the pipe until the test writes, and the process may end
-            // first (the Exit menu item); a handle that is gone by then refuses the post.
-            std::thread([close, handle = static_cast<HWND>(DemoForm->Handle)] {
-                std::ifstream pipe(close);
-                std::string line;
-                if (std::getline(pipe, line))
-                    PostMessageA(handle, WM_CLOSE, 0, 0);
-            }).detach();
-        }
+        kvtest::AttachTestPipes(DemoForm, ready, close);
         Application->Run();
     } catch (Exception& e) {
         Application->ShowException(&e);
