@@ -1,6 +1,15 @@
 #include "jar32/crypto.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include <sodium.h>
+
+#include "jar32/internal.h"
 
 namespace jar32::crypto {
 
@@ -16,15 +25,53 @@ void Init()
         throw std::runtime_error("the cryptography library cannot start");
 }
 
+// What one derivation needs and gives, shared with the thread that runs it: a run that is stopped
+// by a signal leaves it to finish on its own.
+struct Derivation {
+    ~Derivation() { sodium_memzero(password.data(), password.size()); }
+    format::Header header;
+    std::string password;
+    Key key;
+    bool done = false;
+    bool failed = false;
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
+std::function<void()> beforeDerivation;
+
 Key Derive(const format::Header& header, const std::string& password)
 {
     Init();
-    Key key;
-    if (crypto_pwhash(key.bytes.data(), key.bytes.size(), password.data(), password.size(),
-                      header.salt.data(), header.kdfOps, static_cast<std::size_t>(header.kdfMemKiB) * 1024,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+    static_assert(crypto_pwhash_OPSLIMIT_MODERATE <= format::kMaxKdfOps &&
+                      crypto_pwhash_MEMLIMIT_MODERATE / 1024 <= format::kMaxKdfMemKiB,
+                  "readers must take the limits jar32 writes");
+    auto job = std::make_shared<Derivation>();
+    job->header = header;
+    job->password = password;
+    // Argon2 cannot be stopped part-way; it runs on its own thread so that Ctrl-C or SIGTERM ends
+    // the wait for it at once instead of after its seconds of work.
+    std::thread([job, hook = beforeDerivation] {
+        if (hook)
+            hook();
+        const bool failed = crypto_pwhash(job->key.bytes.data(), job->key.bytes.size(), job->password.data(),
+                                          job->password.size(), job->header.salt.data(), job->header.kdfOps,
+                                          static_cast<std::size_t>(job->header.kdfMemKiB) * 1024,
+                                          crypto_pwhash_ALG_ARGON2ID13) != 0;
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->failed = failed;
+        job->done = true;
+        job->finished.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(job->mutex);
+    while (!job->finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return job->done; })) {
+        lock.unlock();
+        CheckSignals();
+        lock.lock();
+    }
+    if (job->failed)
         throw std::bad_alloc();
-    return key;
+    return job->key;
 }
 
 } // namespace
@@ -44,6 +91,11 @@ void SetKdfLimitsForTesting(std::uint32_t ops, std::uint32_t memKiB)
 {
     kdfOps = ops;
     kdfMemKiB = memKiB;
+}
+
+void SetBeforeDerivationForTesting(std::function<void()> hook)
+{
+    beforeDerivation = std::move(hook);
 }
 
 void Protect(format::Header& header, const std::string& password, Key& key)

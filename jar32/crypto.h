@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +29,8 @@ public:
 
 // Fills salt, id-independent KDF limits and verifier of a new protected header (id must be set).
 void Protect(format::Header& header, const std::string& password, Key& key);
-// Derives the key for an existing protected header and proves it right; throws WrongKey.
+// Derives the key for an existing protected header and proves it right; throws WrongKey. Both
+// derivations end early, with CheckSignals' Failure, when a signal asks the program to stop.
 Key Unlock(const format::Header& header, const std::string& password);
 
 // nonce || cipher text || tag
@@ -40,5 +42,7 @@ void RandomBytes(void* out, std::size_t size);
 
 // Tests derive keys with small limits so that they stay quick; the program never calls this.
 void SetKdfLimitsForTesting(std::uint32_t ops, std::uint32_t memKiB);
+// Tests run hook on the deriving thread before each derivation (to hold one back); empty: none.
+void SetBeforeDerivationForTesting(std::function<void()> hook);
 
 } // namespace jar32::crypto

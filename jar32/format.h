@@ -38,8 +38,11 @@ inline constexpr std::size_t kVerifierSize = kNonceSize + kTagSize;
 // Limits that keep a lying archive from asking for absurd amounts of memory.
 inline constexpr std::uint32_t kMaxBlockPlain = 16u << 20; // the writer makes at most 8 MiB
 inline constexpr std::uint64_t kMaxDirectoryPlain = 1ull << 30;
-inline constexpr std::uint32_t kMaxKdfMemKiB = 1u << 20; // 1 GiB
-inline constexpr std::uint32_t kMaxKdfOps = 64;
+// Key derivation: jar32 writes libsodium's moderate limits (3 passes over 256 MiB); readers take
+// twice that at most, so a crafted header cannot make each password try cost a gigabyte and a
+// minute.
+inline constexpr std::uint32_t kMaxKdfMemKiB = 512u << 10; // 512 MiB
+inline constexpr std::uint32_t kMaxKdfOps = 6;
 // Files a split archive may have: "a.j" and "a.j01" to "a.j9998". The writer never makes more.
 inline constexpr std::uint32_t kMaxVolumes = 9999;
 

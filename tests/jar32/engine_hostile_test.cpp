@@ -2,13 +2,18 @@
 // hold control characters. Every command ends with its documented code and a message, and its work
 // and memory stay proportional to what is really there: shown by running it in a child under a
 // memory or processor-time limit (and a watchdog for hangs), never by timing it.
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
 #include "engine_fixture.h"
 #include "jar32/crypto.h"
 #include "jar32/internal.h"
+#include "jar32/interrupt.h"
 #include "platform/win32/jarproc.h"
 
 namespace jar32test {
@@ -133,6 +138,49 @@ TEST_F(Hostile, ManyPlainPatternsCostLookupsNotComparisons)
         },
         {.cpuSeconds = 20});
     EXPECT_EQ(code, 0);
+}
+
+// Deriving the key takes seconds by design; Ctrl-C during it ends the command at once with 11. The
+// derivation is held back until the command has ended, so only the signal can have ended it.
+TEST_F(Hostile, CtrlCEndsTheWaitForTheKey)
+{
+    Write("a.txt", "a");
+    jar32::Options add = Opts(Command::Add, root / "t.j", {"a.txt"});
+    add.password = "password1";
+    ASSERT_EQ(Run(add).code, 0);
+    int code = Bounded(
+        [&] {
+            struct Gate {
+                std::mutex mutex;
+                std::condition_variable opened;
+                bool open = false;
+                std::atomic<bool> reached{false};
+            };
+            jar32::ClearInterrupt(); // the add's commit held interrupts off
+            auto gate = std::make_shared<Gate>();
+            jar32::crypto::SetBeforeDerivationForTesting([gate] {
+                gate->reached = true;
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                gate->opened.wait(lock, [&] { return gate->open; });
+            });
+            std::thread ctrlC([gate] {
+                while (!gate->reached)
+                    std::this_thread::yield();
+                jar32::RequestInterrupt(jar32::Interrupted);
+            });
+            jar32::Options test = Opts(Command::Test, root / "t.j");
+            test.password = "password1";
+            Result r = Run(test);
+            ctrlC.join();
+            {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                gate->open = true;
+            }
+            gate->opened.notify_all();
+            return r.code;
+        },
+        {});
+    EXPECT_EQ(code, jar32::Interrupted);
 }
 
 } // namespace

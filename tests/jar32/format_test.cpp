@@ -67,6 +67,18 @@ TEST(Format, HeaderRefusesImpossibleValues)
              h.kdfOps = 3;
              h.kdfMemKiB = 0xFFFFFFFF;
          }},
+        {"KDF memory above twice what jar32 writes",
+         [](Header& h) {
+             h.flags = kProtected;
+             h.kdfOps = 3;
+             h.kdfMemKiB = (512u << 10) + 1;
+         }},
+        {"KDF passes above twice what jar32 writes",
+         [](Header& h) {
+             h.flags = kProtected;
+             h.kdfOps = 7;
+             h.kdfMemKiB = 262144;
+         }},
         {"no KDF work",
          [](Header& h) {
              h.flags = kProtected;
