@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "jar32/args.h"
 #include "jar32/exitcodes.h"
 #include "jar32/internal.h"
 #include "jar32/writer.h"
@@ -241,7 +242,7 @@ public:
         } else if (info.kind == fs::Kind::File) {
             AddFile(storedName, *linux, info);
         } else {
-            console_.Error("Skipping " + raw + ": not a regular file");
+            console_.Error("Skipping " + Printable(raw) + ": not a regular file");
             Worse(Warning);
         }
     }
@@ -249,7 +250,7 @@ public:
 private:
     void Missing(const std::string& raw)
     {
-        console_.Error("No such file or folder: " + raw);
+        console_.Error("No such file or folder: " + Printable(raw));
         Worse(FatalError);
     }
     void Worse(int c)
@@ -275,7 +276,7 @@ private:
         if (IsArchive(info) || excludes_.Excludes(stored) || !seen_.insert(stored).second)
             return;
         if (stored.size() > 0xFFFF) {
-            console_.Error("Skipping " + stored + ": the name is too long");
+            console_.Error("Skipping " + ShownName(stored) + ": the name is too long");
             Worse(Warning);
             return;
         }
@@ -301,6 +302,14 @@ private:
             std::string escaped = win32::EscapeName(e.name);
             std::string stored = prefix.empty() ? escaped : prefix + "\\" + escaped;
             std::string linux = (linuxDir == "/" ? "" : linuxDir) + "/" + e.name;
+            if (HasControlCharacter(e.name)) {
+                // Never extracted again under such a name, so never taken (m would lose it).
+                if (e.kind == fs::Kind::Folder ? options_.recurse : win32::WildcardMatch(pattern, escaped)) {
+                    console_.Error("Skipping " + ShownName(stored) + ": a control character in its name");
+                    Worse(Warning);
+                }
+                continue;
+            }
             fs::Kind kind = e.kind;
             fs::Info info;
             try {
@@ -315,7 +324,7 @@ private:
                 if (info.kind == fs::Kind::Folder || info.kind == fs::Kind::Missing) {
                     if (options_.recurse || info.kind == fs::Kind::Missing)
                         if (win32::WildcardMatch(pattern, escaped) || info.kind == fs::Kind::Folder) {
-                            console_.Error("Skipping " + stored +
+                            console_.Error("Skipping " + ShownName(stored) +
                                            (info.kind == fs::Kind::Folder
                                                 ? ": a link to a folder is not followed"
                                                 : ": a link to nothing"));
@@ -488,11 +497,11 @@ int Change(const Options& options, Console& console)
             if (selection.Picks(oldMembers[i])) {
                 drop[i] = true;
                 ++changes;
-                console.Out("Deleting   " + oldMembers[i].name + "\n");
+                console.Out("Deleting   " + ShownName(oldMembers[i].name) + "\n");
             }
         }
         for (const std::string& unused : selection.Unused()) {
-            console.Error("No member matches " + unused);
+            console.Error("No member matches " + Printable(unused));
             code = Warning;
         }
     } else {
@@ -524,7 +533,7 @@ int Change(const Options& options, Console& console)
             }
             if (!take)
                 continue;
-            if (options.queryEach && !options.assumeYes && !console.Ask("Add " + s.stored + "?")) {
+            if (options.queryEach && !options.assumeYes && !console.Ask("Add " + ShownName(s.stored) + "?")) {
                 code = code == Success ? Warning : code;
                 continue;
             }
@@ -647,7 +656,7 @@ int Change(const Options& options, Console& console)
                             cached = old->ReadPlainBlock(block);
                         } catch (const crypto::WrongKey&) {
                             throw Failure(CrcError,
-                                          m.name +
+                                          ShownName(m.name) +
                                               ": its data fails authentication; the archive is not changed");
                         }
                         cachedIndex = block;
@@ -661,8 +670,8 @@ int Change(const Options& options, Console& console)
                 }
                 builder.End();
                 if (builder.Dir().members[newIndex[i]].crc != m.crc)
-                    throw Failure(CrcError,
-                                  m.name + ": CRC error in the archive; the archive is not changed");
+                    throw Failure(CrcError, ShownName(m.name) +
+                                                ": CRC error in the archive; the archive is not changed");
             }
         }
         // The new files.
@@ -692,14 +701,14 @@ int Change(const Options& options, Console& console)
                 in = fs::File::OpenRead(s.linuxPath);
                 info = in.Stat();
             } catch (const fs::IoError& e) {
-                console.Error(std::string("Skipping ") + s.stored + ": " + e.what());
+                console.Error(std::string("Skipping ") + ShownName(s.stored) + ": " + e.what());
                 code = FatalError;
                 continue;
             }
             m.mode = info.mode & 07777;
             m.mtimeNs = info.mtimeNs;
             newest = std::max(newest, m.mtimeNs);
-            console.Out((replacing[k] ? "Replacing  " : "Adding     ") + s.stored + "\n");
+            console.Out((replacing[k] ? "Replacing  " : "Adding     ") + ShownName(s.stored) + "\n");
             std::size_t index = builder.AddEntry(std::move(m));
             memberOf[k] = index;
             builder.Begin(index, info.size);
@@ -750,7 +759,8 @@ int Change(const Options& options, Console& console)
                                                            builder.Dir().members[memberOf[k]].crc)) {
                     // Written to while or after it was read: the archive does not hold what is
                     // there now, so removing it would lose data.
-                    console.Error("Keeping " + additions[k].stored + ": it changed while it was being moved");
+                    console.Error("Keeping " + ShownName(additions[k].stored) +
+                                  ": it changed while it was being moved");
                     code = code == Success ? Warning : code;
                     continue;
                 }
@@ -758,7 +768,8 @@ int Change(const Options& options, Console& console)
                 bool ok = additions[k].folder ? fs::RemoveFolder(additions[k].linuxPath, &err)
                                               : fs::Remove(additions[k].linuxPath, &err);
                 if (!ok) {
-                    console.Error("Cannot remove " + additions[k].stored + ": " + fs::ErrorText(err));
+                    console.Error("Cannot remove " + ShownName(additions[k].stored) + ": " +
+                                  fs::ErrorText(err));
                     code = code == Success ? Warning : code;
                 }
             }

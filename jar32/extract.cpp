@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 
+#include "jar32/args.h"
 #include "jar32/exitcodes.h"
 #include "jar32/internal.h"
 #include "jar32/writer.h"
@@ -71,6 +72,10 @@ std::optional<std::string> SafeParts(const std::string& name, std::vector<std::s
         if (linux.empty() || linux == "." || linux == ".." || linux.find('/') != std::string::npos ||
             linux.find('\0') != std::string::npos)
             return "a name that cannot be written";
+        // A file name with a line break or an escape sequence in it misleads every listing and
+        // script that shows it later.
+        if (HasControlCharacter(linux))
+            return "a control character in the name";
         parts.push_back(linux);
     }
     return std::nullopt;
@@ -216,7 +221,7 @@ int Extract(const Options& options, Console& console)
         const format::Member& m = members[index];
         std::vector<std::string> parts;
         if (auto why = SafeParts(m.name, parts)) {
-            console.Error("Skipping " + m.name + ": " + *why + " is never extracted");
+            console.Error("Skipping " + ShownName(m.name) + ": " + *why + " is never extracted");
             worse(FatalError);
             all = false;
             continue;
@@ -224,7 +229,8 @@ int Extract(const Options& options, Console& console)
         if ((flat || test) && m.kind == format::Kind::Folder)
             continue; // nothing to write or to check
         if (!test)
-            console.Out((m.kind == format::Kind::Folder ? "Creating   " : "Extracting ") + m.name + "\n");
+            console.Out((m.kind == format::Kind::Folder ? "Creating   " : "Extracting ") + ShownName(m.name) +
+                        "\n");
         try {
             const fs::Folder* holder = test ? nullptr : &*root;
             std::string leaf = parts.back();
@@ -239,20 +245,20 @@ int Extract(const Options& options, Console& console)
             }
             fs::Kind present = test ? fs::Kind::Missing : holder->Lookup(leaf);
             if (present == fs::Kind::Folder) {
-                console.Error("Skipping " + m.name + ": a folder of that name is in the way");
+                console.Error("Skipping " + ShownName(m.name) + ": a folder of that name is in the way");
                 worse(FatalError);
                 all = false;
                 continue;
             }
             if (present != fs::Kind::Missing && options.existing == ExistingFiles::Keep) {
-                console.Out("Kept       " + m.name + " (the file there is not overwritten)\n");
+                console.Out("Kept       " + ShownName(m.name) + " (the file there is not overwritten)\n");
                 worse(Warning);
                 all = false;
                 continue;
             }
             if (present != fs::Kind::Missing && options.existing == ExistingFiles::Ask &&
-                !options.assumeYes && !console.Ask("File " + m.name + " exists. Overwrite?")) {
-                console.Out("Skipped    " + m.name + "\n");
+                !options.assumeYes && !console.Ask("File " + ShownName(m.name) + " exists. Overwrite?")) {
+                console.Out("Skipped    " + ShownName(m.name) + "\n");
                 worse(Warning);
                 all = false;
                 continue;
@@ -284,11 +290,11 @@ int Extract(const Options& options, Console& console)
                     offset = 0;
                 }
                 if (crc != m.crc) {
-                    console.Error((test ? "Testing " : "Extracting ") + m.name + ": CRC error");
+                    console.Error((test ? "Testing " : "Extracting ") + ShownName(m.name) + ": CRC error");
                     worse(CrcError);
                     all = false;
                 } else if (test) {
-                    console.Out("Testing    " + m.name + "  OK\n");
+                    console.Out("Testing    " + ShownName(m.name) + "  OK\n");
                 } else {
                     sparse.Finish();
                     out.SetMode(SafeMode(m.mode));
@@ -314,17 +320,18 @@ int Extract(const Options& options, Console& console)
                 holder->Remove(temp);
             }
         } catch (const crypto::WrongKey&) {
-            console.Error(m.name + ": its data fails authentication (changed, or a wrong password)");
+            console.Error(ShownName(m.name) +
+                          ": its data fails authentication (changed, or a wrong password)");
             worse(CrcError);
             all = false;
         } catch (const format::FormatError& e) {
-            console.Error(m.name + ": " + e.what());
+            console.Error(ShownName(m.name) + ": " + e.what());
             worse(FatalError);
             all = false;
         } catch (const fs::IoError& e) {
             if (e.DiskFull())
                 throw Failure(WriteError, e.what());
-            console.Error(std::string("Skipping ") + m.name + ": " + e.what());
+            console.Error(std::string("Skipping ") + ShownName(m.name) + ": " + e.what());
             worse(FatalError);
             all = false;
         }
@@ -349,7 +356,7 @@ int Extract(const Options& options, Console& console)
     if (root)
         root->Sync();
     for (const std::string& unused : selection.Unused()) {
-        console.Error("No member matches " + unused);
+        console.Error("No member matches " + Printable(unused));
         worse(Warning);
     }
     if (test) {

@@ -118,6 +118,13 @@ private:
 // The folder of a member as the listing shows it: "\" for the root, else "docs\".
 std::string ListingFolder(const std::string& member);
 std::string LeafName(const std::string& member);
+// A member name as jar32 prints it in its messages: control characters as the listing shows them
+// (U+F000 plus the byte, as the path layer escapes them), everything else as it is. Names jar32
+// stores hold none, so it changes nothing for them; a crafted name cannot break a line or reach
+// the terminal as an escape sequence.
+std::string ShownName(const std::string& name);
+// Whether a name holds a control character (U+0001 to U+001F): never a name of a file jar32 makes.
+bool HasControlCharacter(const std::string& name);
 // Splits a Windows-form relative name at '\' and '/'.
 std::vector<std::string> SplitName(const std::string& name);
 bool HasWildcard(const std::string& text);

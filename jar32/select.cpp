@@ -18,6 +18,30 @@ std::string LeafName(const std::string& member)
     return slash == std::string::npos ? member : member.substr(slash + 1);
 }
 
+namespace {
+
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x01 && byte <= 0x1F;
+}
+
+} // namespace
+
+std::string ShownName(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name)
+        out += IsControl(c) ? win32::EscapeName(std::string_view(&c, 1)) : std::string(1, c);
+    return out;
+}
+
+bool HasControlCharacter(const std::string& name)
+{
+    return std::any_of(name.begin(), name.end(), IsControl);
+}
+
 std::vector<std::string> SplitName(const std::string& name)
 {
     std::vector<std::string> parts;

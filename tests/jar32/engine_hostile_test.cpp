@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "crafted_archive.h"
 #include "engine_fixture.h"
 #include "jar32/crypto.h"
 #include "jar32/internal.h"
@@ -181,6 +182,77 @@ TEST_F(Hostile, CtrlCEndsTheWaitForTheKey)
         },
         {});
     EXPECT_EQ(code, jar32::Interrupted);
+}
+
+// The control characters of a line: anything below a blank but the line end itself.
+std::string ControlsIn(const std::string& text)
+{
+    std::string found;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n')
+            found += std::to_string(static_cast<int>(c)) + " ";
+    return found;
+}
+
+// Crafted names with line breaks and escape sequences, raw or as the path layer escapes them:
+// every command prints them escaped as the listing does, and none is made a file name on disk.
+TEST_F(Hostile, ControlCharactersInNamesNeverReachTheOutputNorTheDisk)
+{
+    const std::string esc = "\xEF\x80\x9B"; // U+F01B: ESC as a stored name carries it
+    Craft(root / "bad.j", {
+                              {"evil\x1b[2Jname.txt", "1"},
+                              {"line\nTotal files: 9.txt", "2"},
+                              {"dir\rx\\in.txt", "3"},
+                              {"esc" + esc + "[31m.txt", "4"},
+                              {"fine.txt", "5"},
+                          });
+    struct Case {
+        Command command;
+        std::vector<std::string> names;
+        int code;
+    };
+    const Case cases[] = {
+        {Command::Extract, {"*", "no\x1bmatch"}, jar32::FatalError},
+        {Command::ExtractFlat, {"*"}, jar32::FatalError},
+        {Command::Test, {}, jar32::FatalError},
+        {Command::List, {}, jar32::Success},
+        {Command::Delete, {"*"}, jar32::Success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.command));
+        stdfs::remove_all(root / "out");
+        stdfs::copy_file(root / "bad.j", root / "t.j", stdfs::copy_options::overwrite_existing);
+        jar32::Options o = Opts(c.command, root / "t.j", c.names);
+        o.outputDir = Win(root / "out");
+        Result r = Run(o);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(ControlsIn(r.out), "") << r.out;
+        EXPECT_EQ(ControlsIn(r.err), "") << r.err;
+        if (c.command == Command::Extract || c.command == Command::ExtractFlat) {
+            std::vector<std::string> made;
+            for (const auto& e : stdfs::recursive_directory_iterator(root / "out"))
+                made.push_back(e.path().filename().string());
+            EXPECT_EQ(made, std::vector<std::string>{"fine.txt"});
+            EXPECT_NE(r.err.find("control character"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A file whose name holds a control character could never be extracted again: a and m leave it
+// where it is, with a warning, and take the rest.
+TEST_F(Hostile, FilesWithControlCharactersInTheirNamesAreNotTaken)
+{
+    Write("d/bad\nname.txt", "kept on disk");
+    Write("d/good.txt", "good");
+    Result m = Run(Opts(Command::Move, root / "t.j", {"d\\*"}));
+    EXPECT_EQ(m.code, jar32::Warning) << m.err;
+    EXPECT_EQ(ControlsIn(m.err), "") << m.err;
+    EXPECT_NE(m.err.find("control character"), std::string::npos) << m.err;
+    EXPECT_EQ(Read(root / "src/d/bad\nname.txt"), "kept on disk");
+    EXPECT_FALSE(stdfs::exists(root / "src/d/good.txt"));
+    Result l = Run(Opts(Command::List, root / "t.j"));
+    EXPECT_NE(l.out.find("good.txt"), std::string::npos);
+    EXPECT_EQ(l.out.find("name.txt"), std::string::npos);
 }
 
 } // namespace

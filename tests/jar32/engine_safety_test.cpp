@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "crafted_archive.h"
 #include "engine_fixture.h"
 #include "jar32/crypto.h"
 #include "jar32/writer.h"
@@ -17,29 +18,6 @@ namespace jar32test {
 namespace {
 
 using jar32::Command;
-
-// Writes an archive with exactly these member names and contents, as a hostile tool could.
-void Craft(const stdfs::path& path, const std::vector<std::pair<std::string, std::string>>& members)
-{
-    jar32::format::Header header;
-    header.id[0] = 1;
-    jar32::ThreadPool pool(2);
-    jar32::Sink sink(path.parent_path().string(), path.filename().string(), 0, header.id, 0644);
-    {
-        jar32::Builder builder(sink, header, nullptr, 3, pool);
-        for (const auto& [name, data] : members) {
-            jar32::format::Member m;
-            m.name = name;
-            m.attributes = jar32::format::kArchive;
-            std::size_t i = builder.AddEntry(m);
-            builder.Begin(i, data.size());
-            builder.Append(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-            builder.End();
-        }
-        builder.Finish();
-    }
-    sink.Commit(path.string(), 1);
-}
 
 class Safety : public EngineTest {
 protected:
