@@ -5,7 +5,7 @@
 # archive; a second start reads them back (its File menu reopens the first archive by its recent
 # item) and saves them again with the last extract and add folders it read.
 #   settings_restart_test.sh BIN_DIR SHOT_FILE
-# Needs xvfb-run, xwininfo (x11-utils), import (imagemagick) and xdotool; gio (libglib2.0-bin),
+# Needs xvfb-run, xwininfo and xprop (x11-utils), import (imagemagick) and xdotool; gio (libglib2.0-bin),
 # when it is there, is asked for the default application of a ".j" file.
 set -euo pipefail
 kv_name=settings_restart_test
@@ -14,7 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_lib.sh"
 bin=${1:?usage: settings_restart_test.sh BIN_DIR SHOT_FILE}
 shot=${2:?usage: settings_restart_test.sh BIN_DIR SHOT_FILE}
 
-kv_need xvfb-run xwininfo import xdotool
+kv_need xvfb-run xwininfo xprop import xdotool
 bin=$(cd "$bin" && pwd)
 shot=$(realpath -m "$shot")
 for program in kavrum jar32; do
@@ -104,6 +104,9 @@ save_now "$mainwin"
 wait_stored "$(line Recent1 "$work/one.j")"
 wait_stored "$(line 'Last Open Archive' "$work/one.j")"
 grep -qxF '"Last ExtractFolder"="c:\\"' "$hive" || fail "no default last extract folder saved"
+
+# The windows show Kavrum's own icon.
+xprop -id "$mainwin" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the main window has no icon"
 
 # The association reached the desktop, naming this kavrum.
 entry=$XDG_DATA_HOME/applications/kavrum-open.desktop
