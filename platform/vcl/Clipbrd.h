@@ -1,9 +1,11 @@
 // The clipboard.
 //
-// A list of files on the clipboard (what a file manager's "Copy" puts there, as
+// A list of files on the clipboard (what a file manager's "Copy" or "Cut" puts there, as
 // "x-special/gnome-copied-files" or "text/uri-list") counts as the shell's file-drop format
-// CF_HDROP: HasFormat(CF_HDROP) is true while it names at least one local file, and
-// GetAsHandle(CF_HDROP) hands out a drop handle (shellapi.h) with the names in Windows form. The
+// CF_HDROP: HasFormat(CF_HDROP) is true while it names at least one file of this machine (a file
+// URL with no host or "localhost"), and GetAsHandle(CF_HDROP) hands out a drop handle (shellapi.h)
+// with those names in Windows form, in the list's order. A cut is read like a copy: neither the
+// clipboard nor the files are touched, so the files stay where they are. The
 // clipboard keeps that handle: it stays valid until Close() of the outermost Open(), or until the
 // next GetAsHandle; the caller does not free it.
 #pragma once

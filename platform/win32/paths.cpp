@@ -649,20 +649,63 @@ std::string AbsolutePath(std::string_view windowsPath)
     return JoinResolved(currentDrive, currentRest + "\\" + text);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text (overlong forms, surrogates
+// and code points past U+10FFFF are not), 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        low = b0 == 0xE0 ? 0xA0 : 0x80;
+        high = b0 == 0xED ? 0x9F : 0xBF;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        low = b0 == 0xF0 ? 0x90 : 0x80;
+        high = b0 == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+void AppendEscape(std::string& out, unsigned char c)
+{
+    const unsigned cp = 0xF000u + c;
+    out += static_cast<char>(0xE0u | (cp >> 12));
+    out += static_cast<char>(0x80u | ((cp >> 6) & 0x3Fu));
+    out += static_cast<char>(0x80u | (cp & 0x3Fu));
+}
+
+} // namespace
+
 std::string EscapeName(std::string_view linuxName)
 {
     std::string out;
     out.reserve(linuxName.size());
-    for (char ch : linuxName) {
-        auto c = static_cast<unsigned char>(ch);
-        if (!IsEscaped(c)) {
-            out += ch;
+    for (std::size_t i = 0; i < linuxName.size();) {
+        const auto c = static_cast<unsigned char>(linuxName[i]);
+        const std::size_t length = Utf8SequenceLength(linuxName.substr(i));
+        if (length == 0 || (length == 1 && IsEscaped(c))) {
+            AppendEscape(out, c); // a byte no text can show, or a character no Windows name holds
+            ++i;
             continue;
         }
-        unsigned cp = 0xF000u + c;
-        out += static_cast<char>(0xE0u | (cp >> 12));
-        out += static_cast<char>(0x80u | ((cp >> 6) & 0x3Fu));
-        out += static_cast<char>(0x80u | (cp & 0x3Fu));
+        out.append(linuxName.substr(i, length));
+        i += length;
     }
     return out;
 }
@@ -678,8 +721,9 @@ std::string UnescapeName(std::string_view windowsName)
             auto b2 = static_cast<unsigned char>(windowsName[i + 2]);
             if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
                 unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-                if (cp >= 0xF000 && cp <= 0xF0FF && IsEscaped(static_cast<unsigned char>(cp - 0xF000))) {
-                    out += static_cast<char>(cp - 0xF000);
+                const auto byte = static_cast<unsigned char>(cp - 0xF000);
+                if (cp >= 0xF000 && cp <= 0xF0FF && (IsEscaped(byte) || byte >= 0x80)) {
+                    out += static_cast<char>(byte);
                     i += 2;
                     continue;
                 }

@@ -5,7 +5,10 @@
 // symlinks in $KAVRUM_PREFIX/dosdevices ("c:" -> ../drive_c, "z:" -> /); a user maps another drive
 // by adding a link there. Characters a Windows name cannot hold (\ : * ? " < > | and control bytes)
 // travel inside Kavrum as the private-use characters U+F000 + byte, so no Linux name can smuggle a
-// quote, wildcard or separator into an argument or list line.
+// quote, wildcard or separator into an argument or list line. So does every byte of a Linux name
+// that is not part of well-formed UTF-8 (U+F080 to U+F0FF): such a name stays text that every edit
+// and list shows and hands back unchanged. A Linux name that itself holds one of these private-use
+// characters comes back as the byte it stands for.
 #pragma once
 
 #include <optional>
@@ -65,7 +68,8 @@ std::string ToWindowsPath(std::string_view linuxPath);
 
 // A folder or file name as the user typed it into an edit of the program, in Windows form. Blanks
 // and tabs around the text are dropped, then one pair of double quotes around the whole text
-// (names copied from a shell or a file manager often carry them; blanks inside them stay). A Linux path, absolute ("/home/ann/out") or from the home folder ("~",
+// (names copied from a shell or a file manager often carry them; blanks inside them stay). A Linux path,
+// absolute ("/home/ann/out") or from the home folder ("~",
 // "~/out", $HOME), is mapped through the drive table as ToWindowsPath does, so "/tmp/out" is
 // "Z:\tmp\out" and never "\tmp\out" on the current drive; "//x" counts as "/x", as on Linux. Any
 // other text is already in Windows form and stays as it is, a relative name included. Every edit
@@ -81,7 +85,7 @@ std::string FromTypedPath(std::string_view typed);
 std::string AbsolutePath(std::string_view windowsPath);
 
 // One name, without separators: Linux bytes -> Windows form (escaping) and back. Only the escapes
-// of the characters above are turned back, so an escaped '/' or NUL can never appear.
+// of the characters and bytes above are turned back, so an escaped '/' or NUL can never appear.
 std::string EscapeName(std::string_view linuxName);
 std::string UnescapeName(std::string_view windowsName);
 

@@ -323,23 +323,7 @@ namespace {
 std::vector<std::string> ClipboardFiles()
 {
     vcl_qt::EnsureApp();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
-        return {};
-    static const QString gnome = QStringLiteral("x-special/gnome-copied-files");
-    if (data->hasFormat(gnome)) {
-        // "copy" or "cut", then one URL per line.
-        QStringList lines = QString::fromUtf8(data->data(gnome)).split(u'\n', Qt::SkipEmptyParts);
-        QList<QUrl> urls;
-        for (qsizetype i = 1; i < lines.size(); ++i)
-            urls << QUrl(lines[i].trimmed());
-        auto files = vcl_qt::LocalFiles(urls);
-        if (!files.empty())
-            return files;
-    }
-    if (data->hasUrls())
-        return vcl_qt::LocalFiles(data->urls());
-    return {};
+    return vcl_qt::LocalFiles(QGuiApplication::clipboard()->mimeData());
 }
 } // namespace
 
@@ -394,9 +378,7 @@ HANDLE TClipboard::GetAsHandle(WORD format)
 {
     if (format != CF_HDROP)
         return nullptr;
-    std::vector<std::string> names;
-    for (const std::string& f : ClipboardFiles())
-        names.push_back(win32::ToWindowsPath(f));
+    std::vector<std::string> names = vcl_qt::WindowsNames(ClipboardFiles());
     if (names.empty())
         return nullptr;
     Release();

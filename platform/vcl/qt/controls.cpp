@@ -21,6 +21,7 @@
 #include "platform/vcl/qt/shell.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shellapi.h"
+#include "platform/win32/winuser.h"
 
 namespace {
 const char* const kControlProperty = "kv_control";
@@ -278,6 +279,16 @@ TMouseButton ToButton(Qt::MouseButton b)
         return mbLeft;
     }
 }
+
+// Whether a window that accepts dropped files takes this drag. Never while a modal form or box of
+// the program is open: the drop would act behind the question the user is answering. Only as a
+// copy: a move would let the file manager delete the originals once the drop is done, so a source
+// that offers no copy is refused. And only when it carries a file of this machine.
+bool TakesDrop(const QDropEvent* de)
+{
+    return QApplication::activeModalWidget() == nullptr && (de->possibleActions() & Qt::CopyAction) &&
+           !LocalFiles(de->mimeData()).empty();
+}
 } // namespace
 
 bool Bridge::eventFilter(QObject* watched, QEvent* event)
@@ -397,29 +408,34 @@ bool Bridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* wc = dynamic_cast<TWinControl*>(c);
+        if (!wc || !AcceptsDrops(wc))
+            break;
         auto* de = static_cast<QDropEvent*>(event);
-        if (wc && AcceptsDrops(wc) && de->mimeData()->hasUrls() &&
-            !LocalFiles(de->mimeData()->urls()).empty()) {
+        if (TakesDrop(de)) {
             de->setDropAction(Qt::CopyAction);
             de->accept();
-            return true;
+        } else {
+            de->ignore();
         }
-        break;
+        return true;
     }
     case QEvent::Drop: {
         auto* wc = dynamic_cast<TWinControl*>(c);
+        if (!wc || !AcceptsDrops(wc))
+            break;
         auto* de = static_cast<QDropEvent*>(event);
-        if (!wc || !AcceptsDrops(wc) || !de->mimeData()->hasUrls())
-            break;
-        std::vector<std::string> names;
-        for (const std::string& f : LocalFiles(de->mimeData()->urls()))
-            names.push_back(win32::ToWindowsPath(f));
-        if (names.empty())
-            break;
+        if (!TakesDrop(de)) {
+            de->ignore();
+            return true;
+        }
+        std::vector<std::string> names = WindowsNames(LocalFiles(de->mimeData()));
         de->setDropAction(Qt::CopyAction);
         de->accept();
+        // Posted as Windows does, so the drag source learns at once that the drop was taken and
+        // never waits through what the window then does with it (a dialog, a job).
         HDROP drop = MakeDrop(std::move(names));
-        Guarded(wc, [&] { DeliverMessage(wc, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0); });
+        if (!PostMessageA(wc->Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0))
+            DragFinish(drop);
         return true;
     }
     case QEvent::Resize:

@@ -2,19 +2,24 @@
 #include "platform/vcl/qt/imagelist_qt.h"
 #include <QApplication>
 #include <QHash>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/qt/bridge.h"
@@ -331,18 +336,119 @@ HDROP MakeDrop(std::vector<std::string> windowsNames)
     return d;
 }
 
-std::vector<std::string> LocalFiles(const QList<QUrl>& urls)
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The Linux path of one URL when it names a file of this machine, else nothing.
+std::optional<std::string> LocalPath(std::string_view url)
+{
+    while (!url.empty() && std::isspace(static_cast<unsigned char>(url.front())))
+        url.remove_prefix(1);
+    while (!url.empty() && std::isspace(static_cast<unsigned char>(url.back())))
+        url.remove_suffix(1);
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || !EqualsNoCase(url.substr(0, colon), "file"))
+        return std::nullopt;
+    std::string_view rest = url.substr(colon + 1);
+    if (rest.substr(0, 2) == "//") {
+        // file://HOST/path: only no host or "localhost" is this machine. QUrl::isLocalFile takes
+        // any host, and the path would then name whatever lies there on this machine.
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !EqualsNoCase(host, "localhost"))
+            return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    if (rest.empty() || rest.front() != '/')
+        return std::nullopt;
+    rest = rest.substr(0, rest.find_first_of("?#")); // a query or fragment is no part of the name
+    // Percent escapes become the bytes they stand for, whatever their encoding.
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 &&
+            HexDigit(rest[i + 2]) >= 0) {
+            path += static_cast<char>(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt; // no file name holds one
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back(); // a folder's URL may end with one
+    return path;
+}
+
+} // namespace
+
+std::vector<std::string> LocalFilesOfUriList(const QByteArray& list, bool skipFirstLine)
 {
     std::vector<std::string> out;
-    for (const QUrl& u : urls)
-        if (u.isLocalFile()) {
-            QString path = u.toLocalFile();
-            if (path.size() > 1 && path.endsWith(u'/'))
-                path.chop(1);
-            if (!path.isEmpty())
-                out.push_back(path.toStdString());
-        }
+    const std::string_view text(list.constData(), static_cast<std::size_t>(list.size()));
+    bool first = true;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (std::exchange(first, false) && skipFirstLine)
+            continue;
+        if (!line.empty() && line.front() == '#')
+            continue; // a comment
+        if (std::optional<std::string> path = LocalPath(line))
+            out.push_back(std::move(*path));
+    }
     return out;
+}
+
+std::vector<std::string> LocalFiles(const QMimeData* data)
+{
+    if (!data)
+        return {};
+    static const QString gnome = QStringLiteral("x-special/gnome-copied-files");
+    static const QString uriList = QStringLiteral("text/uri-list");
+    if (data->hasFormat(gnome)) {
+        // "copy" or "cut", then one URL a line. A cut is taken as a copy: the files stay.
+        std::vector<std::string> files = LocalFilesOfUriList(data->data(gnome), true);
+        if (!files.empty())
+            return files;
+    }
+    if (data->hasFormat(uriList))
+        return LocalFilesOfUriList(data->data(uriList), false);
+    return {};
+}
+
+std::vector<std::string> WindowsNames(const std::vector<std::string>& linuxPaths)
+{
+    std::vector<std::string> names;
+    names.reserve(linuxPaths.size());
+    for (const std::string& path : linuxPaths)
+        names.push_back(win32::ToWindowsPath(path));
+    return names;
 }
 
 } // namespace vcl_qt

@@ -2,6 +2,7 @@
 // TListView draw the system image list's icons).
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QStringList>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/win32/shellapi.h"
+
+class QMimeData;
 
 namespace vcl_qt {
 
@@ -25,7 +28,16 @@ int SystemIconSize(bool small);
 
 // A new drop handle holding names in Windows form; DragFinish frees it.
 HDROP MakeDrop(std::vector<std::string> windowsNames);
-// Local file names (Linux) of a list of URLs, in order; non-file URLs are skipped.
-std::vector<std::string> LocalFiles(const QList<QUrl>& urls);
+// The files of this machine that a list of URLs names, as Linux paths (bytes), in the list's
+// order: "text/uri-list" (one URL a line, CR LF or LF, '#' starting a comment line), or with
+// skipFirstLine the lines after the "copy" or "cut" of "x-special/gnome-copied-files". Only "file:"
+// URLs whose host is empty or "localhost" count; their paths are percent-decoded to bytes, so a
+// name that is not UTF-8 arrives as the bytes it has on disk. Other URLs are left out.
+std::vector<std::string> LocalFilesOfUriList(const QByteArray& list, bool skipFirstLine);
+// The file list that a drop or the clipboard carries: the GNOME format when it names a local file
+// (Nautilus, Thunar, Nemo, PCManFM), else "text/uri-list" (every file manager, Dolphin among them).
+std::vector<std::string> LocalFiles(const QMimeData* data);
+// Linux paths in Windows form, by the path layer (which escapes what a Windows name cannot hold).
+std::vector<std::string> WindowsNames(const std::vector<std::string>& linuxPaths);
 
 } // namespace vcl_qt

@@ -90,6 +90,50 @@ TEST_F(ClipboardFixture, TheGnomeFormatIsReadToo)
     Clipboard()->Close();
 }
 
+TEST_F(ClipboardFixture, ACutIsReadAsACopyAndLeavesTheClipboardAsItWas)
+{
+    const QByteArray list =
+        "cut\n" + QUrl::fromLocalFile(QString::fromStdString((root / "data" / "a.txt").string())).toEncoded();
+    auto* data = new QMimeData();
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), list);
+    QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_HDROP));
+    Clipboard()->Open();
+    EXPECT_EQ((std::vector<std::string>{Win(root / "data" / "a.txt")}),
+              Names(Clipboard()->GetAsHandle(CF_HDROP)));
+    Clipboard()->Close();
+    EXPECT_EQ(list,
+              QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-special/gnome-copied-files")));
+    EXPECT_TRUE(fs::exists(root / "data" / "a.txt"));
+}
+
+TEST_F(ClipboardFixture, NamesComeInTheListsOrderPercentDecodedAndOnlyFromThisMachine)
+{
+    const std::string data = (root / "data").string();
+    const QByteArray local = QUrl::fromLocalFile(QString::fromStdString(data)).toEncoded();
+    auto* mime = new QMimeData();
+    // A name that is not UTF-8 (Latin-1 "é"), one with a blank, another host's file and a web page.
+    mime->setData(QStringLiteral("text/uri-list"),
+                  local + "/r%E9sum%E9.txt\r\n" + "file://otherhost" + local.mid(7) +
+                      "/a.txt\r\nhttps://example.invalid/x\r\nfile://localhost" + local.mid(7) +
+                      "/my%20dir\r\n");
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_HDROP));
+    Clipboard()->Open();
+    const std::vector<std::string> names = Names(Clipboard()->GetAsHandle(CF_HDROP));
+    Clipboard()->Close();
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ(Win(root / "data") + "\\r\xEF\x83\xA9sum\xEF\x83\xA9.txt", names[0]); // the bytes escaped
+    EXPECT_EQ(data + "/r\xE9sum\xE9.txt", win32::ToLinuxPath(names[0]));
+    EXPECT_EQ(Win(root / "data" / "my dir"), names[1]);
+
+    auto* remote = new QMimeData();
+    remote->setData(QStringLiteral("x-special/gnome-copied-files"),
+                    "copy\nfile://otherhost" + local.mid(7) + "/a.txt");
+    QGuiApplication::clipboard()->setMimeData(remote);
+    EXPECT_FALSE(Clipboard()->HasFormat(CF_HDROP));
+}
+
 TEST_F(ClipboardFixture, TextIsNoFileList)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("/etc/passwd"));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Testing.h"
 #include "platform/vcl/qt/icontheme.h"
 #include "platform/vcl/qt/imagelist_qt.h"
 #include "platform/vcl/qt/shell.h"
@@ -99,32 +100,167 @@ public:
     }
 };
 
-TEST_F(ShellFixture, FilesDroppedOnAnAcceptingWindowArriveInWindowsForm)
+// What the window system sends for a drag over a window and its drop: an enter, then the drop.
+// Returns whether the drop was taken, and the action the source is told.
+struct DropAnswer {
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+DropAnswer SendDrop(QWidget* target, const QMimeData& data, Qt::DropActions offered = Qt::CopyAction,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    DropAnswer answer;
+    QDragEnterEvent enter(QPoint(5, 5), offered, &data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(target, &enter);
+    answer.enterAccepted = enter.isAccepted();
+    QDropEvent drop(QPointF(5, 5), offered, &data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(target, &drop);
+    answer.dropAccepted = drop.isAccepted();
+    answer.action = drop.dropAction();
+    return answer;
+}
+
+QByteArray UriOf(const fs::path& p)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(p.string())).toEncoded();
+}
+
+TEST_F(ShellFixture, FilesDroppedOnAnAcceptingWindowArriveInWindowsFormOnceTheDropIsAnswered)
 {
     TDropForm form(nullptr);
     form.Visible = true;
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString((root / "data" / "a.txt").string())),
                   QUrl::fromLocalFile(QString::fromStdString((root / "data" / "Sub").string()))});
-    auto drop = [&] {
-        // What the window system sends for a drop: an enter, then the drop.
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form.Widget(), &enter);
-        QDropEvent e(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form.Widget(), &e);
-        return e.isAccepted();
-    };
-    drop(); // not accepting yet
+    EXPECT_FALSE(SendDrop(form.Widget(), data).dropAccepted); // not accepting yet
+    QCoreApplication::processEvents();
     EXPECT_TRUE(form.names.empty());
     DragAcceptFiles(form.Handle, TRUE);
     EXPECT_TRUE(form.Widget()->acceptDrops());
-    EXPECT_TRUE(drop());
+    const DropAnswer answer = SendDrop(form.Widget(), data);
+    EXPECT_TRUE(answer.enterAccepted);
+    EXPECT_TRUE(answer.dropAccepted);
+    // The source has its answer before the window reads the drop: the message is only posted.
+    EXPECT_TRUE(form.names.empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ((std::vector<std::string>{Win(root / "data" / "a.txt"), Win(root / "data" / "Sub")}),
               form.names);
     DragAcceptFiles(form.Handle, FALSE);
     form.names.clear();
-    drop();
+    EXPECT_FALSE(SendDrop(form.Widget(), data).dropAccepted);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(form.names.empty());
+}
+
+TEST_F(ShellFixture, ADropIsAlwaysACopyAndASourceThatOffersNoCopyIsRefused)
+{
+    TDropForm form(nullptr);
+    form.Visible = true;
+    DragAcceptFiles(form.Handle, TRUE);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((root / "data" / "a.txt").string()))});
+    // Shift asks for a move, and the source offers one: the answer is still a copy, so the file
+    // manager never deletes the originals.
+    const DropAnswer moved =
+        SendDrop(form.Widget(), data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier);
+    EXPECT_TRUE(moved.dropAccepted);
+    EXPECT_EQ(Qt::CopyAction, moved.action);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1u, form.names.size());
+    form.names.clear();
+    const DropAnswer moveOnly = SendDrop(form.Widget(), data, Qt::MoveAction);
+    EXPECT_FALSE(moveOnly.enterAccepted);
+    EXPECT_FALSE(moveOnly.dropAccepted);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.names.empty());
+}
+
+TEST_F(ShellFixture, NoDropIsTakenWhileAModalFormIsOpen)
+{
+    TDropForm form(nullptr);
+    form.Visible = true;
+    DragAcceptFiles(form.Handle, TRUE);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((root / "data" / "a.txt").string()))});
+    TForm dialog(nullptr);
+    dialog.Caption = "A question";
+    TScriptedDialogs script;
+    DropAnswer during;
+    script.ExpectModal("A question", [&](TCustomForm& f) {
+        during = SendDrop(form.Widget(), data);
+        f.ModalResult = mrOk;
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(script.Done()) << script.Report();
+    EXPECT_FALSE(during.enterAccepted);
+    EXPECT_FALSE(during.dropAccepted);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.names.empty());
+    EXPECT_TRUE(SendDrop(form.Widget(), data).dropAccepted); // once it has closed, drops come in again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1u, form.names.size());
+}
+
+TEST_F(ShellFixture, ADropThatNamesNoFileOfThisMachineIsRefused)
+{
+    TDropForm form(nullptr);
+    form.Visible = true;
+    DragAcceptFiles(form.Handle, TRUE);
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), "https://example.invalid/a.txt\r\nfile://otherhost" +
+                                                      UriOf(root / "data" / "a.txt").mid(7) + "\r\n");
+    EXPECT_FALSE(SendDrop(form.Widget(), data).dropAccepted);
+    QMimeData text;
+    text.setText(QString::fromStdString((root / "data" / "a.txt").string()));
+    EXPECT_FALSE(SendDrop(form.Widget(), text).dropAccepted);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.names.empty());
+}
+
+TEST(UriList, OnlyFilesOfThisMachineCountPercentDecodedToBytesInTheirOrder)
+{
+    struct Case {
+        const char* what;
+        QByteArray list;
+        bool skipFirstLine;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"two files, CR LF",
+         "file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\r\n",
+         false,
+         {"/tmp/a.txt", "/tmp/b c.txt"}},
+        {"LF and no end", "file:///tmp/b\nfile:///tmp/a", false, {"/tmp/b", "/tmp/a"}},
+        {"localhost in any case",
+         "file://localhost/tmp/a\r\nfile://LocalHost/tmp/b\r\n",
+         false,
+         {"/tmp/a", "/tmp/b"}},
+        {"another host",
+         "file://server/tmp/a\r\nfile://127.0.0.1/tmp/b\r\nfile://localhost:80/tmp/c\r\n",
+         false,
+         {}},
+        {"no authority", "file:/tmp/a\r\n", false, {"/tmp/a"}},
+        {"scheme in capitals", "FILE:///tmp/a\r\n", false, {"/tmp/a"}},
+        {"other schemes",
+         "https://example.invalid/a\r\nsftp://host/tmp/b\r\nsmb://host/share/c\r\nfile:tmp/d\r\n",
+         false,
+         {}},
+        {"comments and blank lines", "# a comment\r\n\r\nfile:///tmp/a\r\n", false, {"/tmp/a"}},
+        {"not UTF-8", "file:///tmp/r%E9sum%E9\r\n", false, {"/tmp/r\xE9sum\xE9"}},
+        {"UTF-8", "file:///tmp/caf%C3%A9\r\n", false, {"/tmp/caf\xC3\xA9"}},
+        {"escaped slash and percent", "file:///tmp/a%2Fb%25%zz%4\r\n", false, {"/tmp/a/b%%zz%4"}},
+        {"a NUL byte", "file:///tmp/a%00b\r\nfile:///tmp/c\r\n", false, {"/tmp/c"}},
+        {"query and fragment",
+         "file:///tmp/a?x=1\r\nfile:///tmp/b#top\r\nfile:///tmp/c%23d\r\n",
+         false,
+         {"/tmp/a", "/tmp/b", "/tmp/c#d"}},
+        {"a folder's slash", "file:///tmp/dir/\r\nfile:///\r\n", false, {"/tmp/dir", "/"}},
+        {"GNOME copy", "copy\nfile:///tmp/a\nfile:///tmp/b", true, {"/tmp/a", "/tmp/b"}},
+        {"GNOME cut", "cut\nfile:///tmp/a", true, {"/tmp/a"}},
+        {"GNOME, remote", "copy\nsftp://host/tmp/a\nfile://host/tmp/b", true, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.files, vcl_qt::LocalFilesOfUriList(c.list, c.skipFirstLine)) << c.what;
 }
 
 TEST_F(ShellFixture, FileInfoGivesFoldersTypesNamesAndSharedIconIndexes)

@@ -354,6 +354,37 @@ TEST(EscapeName, EveryForbiddenCharacterMapsToPrivateUse)
     }
 }
 
+TEST(EscapeName, BytesThatAreNotUtf8AreEscapedAsTheirOwnPrivateUseCharacters)
+{
+    struct Case {
+        std::string linuxName;
+        std::string windowsName;
+    } cases[] = {
+        {"caf\xE9", "caf\xEF\x83\xA9"},                           // Latin-1 e acute
+        {"\xFF\xFE", "\xEF\x83\xBF\xEF\x83\xBE"},                 // never in UTF-8
+        {"\xC3", "\xEF\x83\x83"},                                 // a sequence cut short
+        {"\xC3(", "\xEF\x83\x83("},                               // followed by no continuation
+        {"\xC0\xAF", "\xEF\x83\x80\xEF\x82\xAF"},                 // overlong '/'
+        {"\xED\xA0\x80", "\xEF\x83\xAD\xEF\x82\xA0\xEF\x82\x80"}, // a surrogate
+        {"\xF4\x90\x80\x80", "\xEF\x83\xB4\xEF\x82\x90\xEF\x82\x80\xEF\x82\x80"}, // past U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                                 // an emoji stays
+        {"\xE9:", "\xEF\x83\xA9\xEF\x80\xBA"},                                    // both kinds together
+    };
+    for (const auto& tc : cases) {
+        EXPECT_EQ(win32::EscapeName(tc.linuxName), tc.windowsName) << tc.linuxName;
+        EXPECT_EQ(win32::UnescapeName(tc.windowsName), tc.linuxName) << tc.linuxName;
+    }
+}
+
+TEST_F(ToWindows, ANameThatIsNotUtf8MapsToTextAndBack)
+{
+    const std::string linuxPath = root.string() + "/r\xE9sum\xE9 \xFF.txt";
+    const std::string windows = win32::ToWindowsPath(linuxPath);
+    EXPECT_EQ(win32::ToWindowsPath(root.string()) + "\\r\xEF\x83\xA9sum\xEF\x83\xA9 \xEF\x83\xBF.txt",
+              windows);
+    EXPECT_EQ(linuxPath, win32::ToLinuxPath(windows));
+}
+
 TEST(EscapeName, EveryByteRoundTrips)
 {
     std::string all;
@@ -365,6 +396,19 @@ TEST(EscapeName, EveryByteRoundTrips)
         auto c = static_cast<unsigned char>(ch);
         EXPECT_FALSE(c < 0x20 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
                      c == '>' || c == '|');
+    }
+    // Every byte beyond ASCII is now part of one of the escapes.
+    for (std::size_t i = 0; i < escaped.size();) {
+        if (static_cast<unsigned char>(escaped[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        ASSERT_LE(i + 3, escaped.size());
+        EXPECT_EQ('\xEF', escaped[i]);
+        EXPECT_TRUE(escaped[i + 1] == '\x80' || escaped[i + 1] == '\x81' || escaped[i + 1] == '\x82' ||
+                    escaped[i + 1] == '\x83')
+            << i;
+        i += 3;
     }
     EXPECT_EQ(win32::UnescapeName(escaped), all);
 }
