@@ -205,14 +205,16 @@ bool TConfiguration::ReadSettings(int& startUpMode, AnsiString& startUpFolder, i
              "(#4)Error reading registry, reverting to default !"},
         };
         for (const FolderPair& pair : pairs) {
-            const bool read = RegistryStep(pair.message, [&] {
+            try {
                 pair.group->ItemIndex = registry->ReadInteger(pair.choice);
                 const AnsiString folder = registry->ReadString(pair.folder);
                 pair.edit->Text = folder;
                 pair.edit->InitialDir = folder;
-            });
-            if (!read)
+            } catch (const ERegistryException&) {
+                // The group is back at its first item by the time its message shows.
                 pair.group->ItemIndex = 0;
+                ShowMessage(pair.message);
+            }
         }
         if (!RegistryStep("Couldn't read Jar32 location from registry, please specify before use of Kavrum !",
                           [&] { FilenameEdit1->Text = registry->ReadString("Jar32.exe"); }))

@@ -234,6 +234,41 @@ TEST_F(ConfigTest, AValueOfTheWrongTypeGivesItsOwnMessageAndDefault)
     }
 }
 
+// The scripted service that also looks at the form whenever a box shows.
+class WatchedDialogs : public TScriptedDialogs {
+public:
+    std::function<void()> atBox;
+    int ShowBox(const TBoxRequest& request) override
+    {
+        if (atBox)
+            atBox();
+        return TScriptedDialogs::ShowBox(request);
+    }
+};
+
+TEST_F(ConfigTest, AFailedPairIsBackAtItsFirstItemWhenItsMessageShows)
+{
+    PlantConfiguration(2, 2, 2, 1);
+    for (const char* folder : {"Start-up Directory", "Extract Directory", "Add Directory", "Temp Directory"})
+        Plant(folder, Dword(1)); // the choice reads, then its folder fails
+    TRadioGroup* const groups[] = {form->RadioGroup1, form->RadioGroup2, form->RadioGroup3,
+                                   form->RadioGroup4};
+    WatchedDialogs watched;
+    std::vector<int> itemAtMessage;
+    watched.atBox = [&] {
+        const std::size_t pair = itemAtMessage.size();
+        itemAtMessage.push_back(pair < 4 ? groups[pair]->ItemIndex.Get() : -2);
+    };
+    for (const char* text : {"(#1) Error reading registry, reverting to default !",
+                             "(#2) Error reading registry, reverting to default !",
+                             "(#3) Error reading registry, reverting to default !",
+                             "(#4)Error reading registry, reverting to default !"})
+        watched.ExpectBox(mtCustom, TMsgDlgButtons{mbOK}, text, mrOk);
+    Read();
+    EXPECT_TRUE(watched.Done()) << watched.Report();
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), itemAtMessage);
+}
+
 TEST_F(ConfigTest, AChoiceWithoutItsFolderTakesTheItemAndAnEmptyFolderSilently)
 {
     PlantConfiguration(2, 0, 0, 0);
