@@ -68,6 +68,10 @@ void TMain::ReadAllSettings()
     Configuration->ReadSettings(StartUpFolderMode, StartUpFolder, ExtractFolderMode, ExtractFolder,
                                 AddFolderMode, AddFolder, TempFolderMode, ConfiguredTempFolder, Jar32Path,
                                 UseInternalCheck, RunDirect, ShowConsole, true);
+    // The folders and the Jar32 path are typed by the user, who may give Linux paths: they are
+    // taken in their Windows form (the form keeps and stores the texts as typed).
+    for (AnsiString* typed : {&StartUpFolder, &ExtractFolder, &AddFolder, &ConfiguredTempFolder, &Jar32Path})
+        *typed = AnsiString(win32::FromTypedPath(typed->str()));
     TempFolder = TempFolderMode != 0 ? TempFolderInUse(ConfiguredTempFolder, SystemTempPath) : SystemTempPath;
     MakeTempFiles();
 

@@ -200,6 +200,35 @@ TEST_F(SettingsTest, AConfiguredTemporaryFolderGetsItsBackslashAndAnEmptyOneIsTh
     EXPECT_EQ(main->SystemTempPath.str(), main->TempFolder.str()) << "never \\ nor the current folder";
 }
 
+TEST_F(SettingsTest, LinuxPathsTypedIntoTheConfigurationAreTakenInTheirWindowsForm)
+{
+    const fs::path temp = root / "linux temp";
+    const fs::path extract = root / "linux extract";
+    fs::create_directories(temp);
+    fs::create_directories(extract);
+    Configured();
+    Plant("Start-up Folder", Dword(2));
+    Plant("Start-up Directory", Str("~/start"));
+    Plant("Extract Folder", Dword(2));
+    Plant("Extract Directory", Str(extract.string()));
+    Plant("Add Directory", Str("\"/srv/add files\""));
+    Plant("Temp Folder", Dword(1));
+    Plant("Temp Directory", Str(temp.string()));
+    Plant("Jar32.exe", Str("/usr/local/bin/jar32"));
+    main->ReadAllSettings();
+    EXPECT_EQ(Win(root / "home") + "\\start", main->StartUpFolder.str());
+    EXPECT_EQ(Win(extract), main->ExtractFolder.str());
+    EXPECT_EQ("Z:\\srv\\add files", main->AddFolder.str());
+    EXPECT_EQ("Z:\\usr\\local\\bin\\jar32", main->Jar32Path.str());
+    EXPECT_EQ(Win(temp) + "\\", main->TempFolder.str());
+    EXPECT_TRUE(fs::exists(temp / fs::path(Linux(main->ListFile.str())).filename()))
+        << main->ListFile.str() << ": the job files are inside the typed folder";
+    EXPECT_EQ(Win(extract), main->GetExtractFolder().str()) << "the configured folder exists";
+    config->SaveSettings();
+    EXPECT_EQ(Str(temp.string()), *Setting("Temp Directory")) << "the form stores the text as typed";
+    EXPECT_EQ(Str("/usr/local/bin/jar32"), *Setting("Jar32.exe"));
+}
+
 TEST_F(SettingsTest, TheOwnValuesAreReadWithTheirDefaults)
 {
     Configured();
