@@ -385,20 +385,22 @@ std::vector<bool> CopyableBlocks(const Archive& old, const std::vector<bool>& dr
             if (drop[p.member] || (sealing && p.member != pieces[b].front().member))
                 copyable[b] = false;
     }
-    // A member spread over several blocks is copied only if all of them are.
-    for (bool changed = true; changed;) {
-        changed = false;
-        std::vector<bool> whole(drop.size(), true);
-        for (std::size_t b = 0; b < pieces.size(); ++b)
-            for (const format::Piece& p : pieces[b])
-                if (!copyable[b])
-                    whole[p.member] = false;
-        for (std::size_t b = 0; b < pieces.size(); ++b)
-            for (const format::Piece& p : pieces[b])
-                if (copyable[b] && !whole[p.member]) {
-                    copyable[b] = false;
-                    changed = true;
-                }
+    // A member spread over several blocks is copied only if all of them are. Members' data does
+    // not overlap, so the blocks that members join together are runs of neighbours: each run is
+    // copied whole or not at all.
+    std::vector<bool> joinsNext(pieces.size(), false);
+    for (std::size_t b = 0; b < pieces.size(); ++b)
+        for (const format::Piece& p : pieces[b])
+            if (p.memberOffset + p.size < old.Dir().members[p.member].size)
+                joinsNext[b] = true;
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::size_t last = first;
+        while (last + 1 < pieces.size() && joinsNext[last])
+            ++last;
+        const bool whole =
+            std::all_of(copyable.begin() + first, copyable.begin() + last + 1, [](bool c) { return c; });
+        std::fill(copyable.begin() + first, copyable.begin() + last + 1, whole);
+        first = last + 1;
     }
     return copyable;
 }
@@ -638,13 +640,20 @@ int Change(const Options& options, Console& console)
                 }
                 builder.CopyRaw(*old, static_cast<std::uint32_t>(b), raw);
             }
-            // The rest of the kept data is unpacked and packed again, and must prove its CRC.
+            // The rest of the kept data is unpacked and packed again, and must prove its CRC. In
+            // the order it lies in, so that every old block is unpacked once.
+            std::vector<std::size_t> repack;
+            for (std::size_t i = 0; i < oldMembers.size(); ++i)
+                if (!drop[i] && !copied[i] && oldMembers[i].size != 0)
+                    repack.push_back(i);
+            std::sort(repack.begin(), repack.end(), [&](std::size_t a, std::size_t b) {
+                return std::pair(oldMembers[a].block, oldMembers[a].offset) <
+                       std::pair(oldMembers[b].block, oldMembers[b].offset);
+            });
             std::uint32_t cachedIndex = format::kNoBlock;
             format::Bytes cached;
-            for (std::size_t i = 0; i < oldMembers.size(); ++i) {
+            for (std::size_t i : repack) {
                 const format::Member& m = oldMembers[i];
-                if (drop[i] || copied[i] || m.size == 0)
-                    continue;
                 builder.Begin(newIndex[i], m.size);
                 std::uint64_t left = m.size;
                 std::uint32_t block = m.block;

@@ -17,9 +17,11 @@ struct Packed {
     format::Bytes payload;
 };
 
-// adFor builds the associated data once the header is known (it binds the header).
+// adFor builds the associated data once the header is known (it binds the header). Without
+// mayCompress the bytes are stored as they are.
 template <class AdFor>
-Packed Pack(const format::Bytes& plain, int zstdLevel, const crypto::Key* key, AdFor adFor);
+Packed Pack(const format::Bytes& plain, int zstdLevel, const crypto::Key* key, AdFor adFor,
+            bool mayCompress = true);
 
 format::Bytes Compress(const std::uint8_t* data, std::size_t size, int level);
 // Throws FormatError unless the frame holds exactly plainSize bytes.
@@ -30,12 +32,13 @@ format::Bytes Unpack(const format::BlockHeader& header, const std::uint8_t* payl
                      const format::Bytes& ad);
 
 template <class AdFor>
-Packed Pack(const format::Bytes& plain, int zstdLevel, const crypto::Key* key, AdFor adFor)
+Packed Pack(const format::Bytes& plain, int zstdLevel, const crypto::Key* key, AdFor adFor, bool mayCompress)
 {
     Packed out;
     out.header.plainSize = static_cast<std::uint32_t>(plain.size());
-    format::Bytes packed = plain.empty() ? format::Bytes() : Compress(plain.data(), plain.size(), zstdLevel);
-    if (!plain.empty() && packed.size() < plain.size()) {
+    format::Bytes packed =
+        plain.empty() || !mayCompress ? format::Bytes() : Compress(plain.data(), plain.size(), zstdLevel);
+    if (!plain.empty() && mayCompress && packed.size() < plain.size()) {
         out.header.method = format::Method::Zstd;
     } else {
         out.header.method = format::Method::Stored;

@@ -321,7 +321,36 @@ Bytes EncodeDirectory(const Directory& d)
     return out;
 }
 
-Directory DecodeDirectory(const std::uint8_t* data, std::size_t size, std::uint64_t dataEnd)
+namespace {
+
+// Every byte of the blocks' plain data belongs to one member at most. Otherwise a few bytes of
+// directory could point any number of members at the same data, and reading them would cost
+// members times blocks. Members need not be listed in data order (a change copies whole blocks
+// first), so the ranges are sorted.
+void CheckDisjoint(const Directory& d)
+{
+    std::vector<std::uint64_t> blockStart(d.blocks.size() + 1, 0);
+    for (std::size_t b = 0; b < d.blocks.size(); ++b)
+        blockStart[b + 1] = blockStart[b] + d.blocks[b].plainSize;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (const Member& m : d.members) {
+        if (m.size == 0)
+            continue;
+        const std::uint64_t start = blockStart[m.block] + m.offset;
+        if (m.size > blockStart.back() - start)
+            throw FormatError("the directory is damaged (a member's data runs past the last block)");
+        ranges.emplace_back(start, start + m.size);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].first < ranges[i - 1].second)
+            throw FormatError("the directory is damaged (two members share data)");
+}
+
+} // namespace
+
+Directory DecodeDirectory(const std::uint8_t* data, std::size_t size, std::uint64_t dataEnd,
+                          std::uint64_t maxMembers)
 {
     Reader r(data, size, "directory");
     Directory d;
@@ -331,6 +360,8 @@ Directory DecodeDirectory(const std::uint8_t* data, std::size_t size, std::uint6
     // anything is allocated for it.
     if (blocks > r.Left() / 16 || members > (r.Left() - std::uint64_t(blocks) * 16) / 47)
         throw FormatError("the directory is damaged (impossible counts)");
+    if (members > maxMembers)
+        throw FormatError("the directory is damaged (more members than its stored size can hold)");
     d.blocks.resize(blocks);
     std::uint64_t previousEnd = kHeaderSize;
     for (BlockEntry& b : d.blocks) {
@@ -368,7 +399,8 @@ Directory DecodeDirectory(const std::uint8_t* data, std::size_t size, std::uint6
     }
     if (r.Left() != 0)
         throw FormatError("the directory is damaged (trailing bytes)");
-    PiecesByBlock(d); // proves every member's data ends within the blocks
+    CheckDisjoint(d);
+    PiecesByBlock(d); // proves no member's data crosses an empty block
     return d;
 }
 
@@ -385,11 +417,11 @@ std::vector<std::vector<Piece>> PiecesByBlock(const Directory& d)
         std::uint32_t offset = m.offset;
         while (left > 0) {
             if (block >= d.blocks.size())
-                throw FormatError("the directory is damaged (\"" + m.name + "\" runs past the last block)");
+                throw FormatError("the directory is damaged (a member's data runs past the last block)");
             std::uint32_t room = d.blocks[block].plainSize > offset ? d.blocks[block].plainSize - offset : 0;
             std::uint32_t take = static_cast<std::uint32_t>(std::min<std::uint64_t>(room, left));
             if (take == 0)
-                throw FormatError("the directory is damaged (\"" + m.name + "\" has an empty piece)");
+                throw FormatError("the directory is damaged (a member's data crosses an empty block)");
             pieces[block].push_back(Piece{i, memberOffset, offset, take});
             left -= take;
             memberOffset += take;

@@ -143,9 +143,18 @@ struct Directory {
     std::vector<Member> members;
 };
 
+// A stored directory holds at most this many members per byte of its payload. The writer keeps
+// to it (storing the directory uncompressed where zstd would pack it tighter, which real lists of
+// files never come near: a million empty files take some 700 KB), so that a small crafted
+// directory cannot unpack into millions of members.
+inline constexpr std::uint64_t kMaxMembersPerDirectoryByte = 4;
+
 Bytes EncodeDirectory(const Directory& directory);
-// Checks every member's data lies within the blocks, and every block within dataEnd.
-Directory DecodeDirectory(const std::uint8_t* data, std::size_t size, std::uint64_t dataEnd);
+// Checks every block lies within dataEnd, the blocks in order without overlap; every member's
+// data within the blocks, no two members' data overlapping (so the members' bytes add up to at
+// most the blocks' bytes); and at most maxMembers members.
+Directory DecodeDirectory(const std::uint8_t* data, std::size_t size, std::uint64_t dataEnd,
+                          std::uint64_t maxMembers);
 
 // One member's bytes within one block, in plain-stream order.
 struct Piece {
@@ -154,8 +163,8 @@ struct Piece {
     std::uint32_t blockOffset = 0;
     std::uint32_t size = 0;
 };
-// For each block, the pieces of member data it carries. Throws FormatError when a member runs past
-// the last block.
+// For each block, the pieces of member data it carries (in all, at most members plus blocks for a
+// decoded directory). Throws FormatError when a member runs past the last block.
 std::vector<std::vector<Piece>> PiecesByBlock(const Directory& directory);
 
 // What a sealed block is bound to: the archive, its own header and, for each piece of member data

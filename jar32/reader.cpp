@@ -183,7 +183,8 @@ void Archive::LoadDirectory()
     } catch (const crypto::WrongKey&) {
         throw Failure(CrcError, shown_ + ": wrong password, or the archive's directory was changed");
     }
-    directory_ = format::DecodeDirectory(plain.data(), plain.size(), trailer_.directoryOffset);
+    directory_ = format::DecodeDirectory(plain.data(), plain.size(), trailer_.directoryOffset,
+                                         format::kMaxMembersPerDirectoryByte * dirHeader_.payloadSize);
     pieces_ = format::PiecesByBlock(directory_);
     loaded_ = true;
 }

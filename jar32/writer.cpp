@@ -456,9 +456,12 @@ std::uint32_t Builder::Finish()
     format::Bytes plain = format::EncodeDirectory(dir_);
     const crypto::Key* dirKey = header_.Hidden() ? key_ : nullptr;
     auto id = header_.id;
-    codec::Packed packed = codec::Pack(plain, 3, dirKey, [&](const format::BlockHeader& h) {
-        return format::DirectoryAssociatedData(id, h);
-    });
+    const auto adFor = [&](const format::BlockHeader& h) { return format::DirectoryAssociatedData(id, h); };
+    codec::Packed packed = codec::Pack(plain, 3, dirKey, adFor);
+    // Readers take at most so many members per stored byte; a list that zstd packs tighter than
+    // that (millions of empty files with like names) is stored as it is.
+    if (dir_.members.size() > format::kMaxMembersPerDirectoryByte * packed.header.payloadSize)
+        packed = codec::Pack(plain, 3, dirKey, adFor, false);
     format::Trailer trailer;
     trailer.directoryOffset = sink_.Position();
     format::Bytes bh = format::EncodeBlockHeader(packed.header);

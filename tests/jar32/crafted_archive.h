@@ -3,9 +3,14 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <fstream>
+
+#include "jar32/codec.h"
+#include "jar32/format.h"
 #include "jar32/writer.h"
 
 namespace jar32test {
@@ -33,6 +38,78 @@ inline void Craft(const stdfs::path& path, const std::vector<std::pair<std::stri
         builder.Finish();
     }
     sink.Commit(path.string(), 1);
+}
+
+// An archive laid out exactly as given, for shapes the writer never makes: each block holds the
+// given plain bytes (zstd-packed, or stored), the directory lists the given members with their
+// block, offset, size and CRC as set. Unprotected, one file. The blocks are views, so one string
+// can stand for many blocks (packed once).
+struct RawArchive {
+    std::vector<std::string_view> blocks;
+    bool packBlocks = true;
+    std::vector<jar32::format::Member> members;
+};
+
+inline void WriteRaw(const stdfs::path& path, const RawArchive& raw)
+{
+    namespace format = jar32::format;
+    format::Header header;
+    header.id[0] = 2;
+    format::Bytes out = format::EncodeHeader(header);
+    const auto append = [&out](const format::Bytes& bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    };
+    format::Directory directory;
+    std::string_view lastPlain;
+    format::Bytes lastPayload;
+    for (std::string_view plain : raw.blocks) {
+        if (directory.blocks.empty() || plain.data() != lastPlain.data() ||
+            plain.size() != lastPlain.size()) {
+            lastPlain = plain;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(plain.data());
+            lastPayload = raw.packBlocks ? jar32::codec::Compress(bytes, plain.size(), 3)
+                                         : format::Bytes(bytes, bytes + plain.size());
+        }
+        format::BlockHeader block;
+        block.method = raw.packBlocks ? format::Method::Zstd : format::Method::Stored;
+        block.plainSize = static_cast<std::uint32_t>(plain.size());
+        block.payloadSize = static_cast<std::uint32_t>(lastPayload.size());
+        directory.blocks.push_back(format::BlockEntry{out.size(), block.plainSize, block.payloadSize});
+        append(format::EncodeBlockHeader(block));
+        append(lastPayload);
+    }
+    directory.members = raw.members;
+    const format::Bytes plain = format::EncodeDirectory(directory);
+    const format::Bytes payload = jar32::codec::Compress(plain.data(), plain.size(), 3);
+    format::BlockHeader dirHeader;
+    dirHeader.method = format::Method::Zstd;
+    dirHeader.plainSize = static_cast<std::uint32_t>(plain.size());
+    dirHeader.payloadSize = static_cast<std::uint32_t>(payload.size());
+    const format::Bytes dirBytes = format::EncodeBlockHeader(dirHeader);
+    format::Trailer trailer;
+    trailer.directoryOffset = out.size();
+    trailer.directorySize = dirBytes.size() + payload.size();
+    trailer.directoryCrc =
+        format::Crc32(format::Crc32(0, dirBytes.data(), dirBytes.size()), payload.data(), payload.size());
+    append(dirBytes);
+    append(payload);
+    append(format::EncodeTrailer(trailer));
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+// A member of a RawArchive whose data, the given bytes, starts at offset in block.
+inline jar32::format::Member RawMember(const std::string& name, std::uint32_t block, std::uint32_t offset,
+                                       const std::string& data)
+{
+    jar32::format::Member m;
+    m.name = name;
+    m.attributes = jar32::format::kArchive;
+    m.size = data.size();
+    m.crc = jar32::format::Crc32(0, data.data(), data.size());
+    m.block = data.empty() ? jar32::format::kNoBlock : block;
+    m.offset = data.empty() ? 0 : offset;
+    return m;
 }
 
 } // namespace jar32test

@@ -255,5 +255,143 @@ TEST_F(Hostile, FilesWithControlCharactersInTheirNamesAreNotTaken)
     EXPECT_EQ(l.out.find("name.txt"), std::string::npos);
 }
 
+// Members whose data overlaps: no archive jar32 writes has them, and they would let a few bytes
+// of directory make every reader go over the same data again and again.
+TEST_F(Hostile, MembersSharingDataAreADamagedArchive)
+{
+    const std::string data = Noise(1000, 5);
+    const std::string_view bytes = data;
+    using jar32::format::Member;
+    struct Shape {
+        const char* what;
+        std::vector<Member> members;
+    };
+    const Shape shapes[] = {
+        {"the same data twice", {RawMember("a.txt", 0, 0, data), RawMember("b.txt", 0, 0, data)}},
+        {"one inside another",
+         {RawMember("a.txt", 0, 0, data), RawMember("b.txt", 0, 100, data.substr(100, 50))}},
+        {"overlapping by a byte",
+         {RawMember("a.txt", 0, 0, data.substr(0, 600)), RawMember("b.txt", 0, 599, data.substr(599))}},
+    };
+    for (const Shape& shape : shapes) {
+        for (Command c : {Command::List, Command::Test, Command::Extract, Command::Delete}) {
+            SCOPED_TRACE(std::string(shape.what) + " " + static_cast<char>(c));
+            WriteRaw(root / "t.j", {{bytes}, true, shape.members});
+            jar32::Options o =
+                Opts(c, root / "t.j",
+                     c == Command::Delete ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+            o.outputDir = Win(root / "out");
+            Result r = Run(o);
+            EXPECT_EQ(r.code, jar32::FatalError);
+            EXPECT_NE(r.err.find("share data"), std::string::npos) << r.err;
+        }
+    }
+    // Neighbours that only touch are a sound archive, whatever order the directory lists them in.
+    WriteRaw(root / "t.j",
+             {{bytes},
+              true,
+              {RawMember("b.txt", 0, 600, data.substr(600)), RawMember("a.txt", 0, 0, data.substr(0, 600))}});
+    Result t = Run(Opts(Command::Test, root / "t.j"));
+    EXPECT_EQ(t.code, jar32::Success) << t.err;
+}
+
+// 100,000 members that each claim the same 200 blocks of 16 MiB (some 200 KB of archive): the
+// listing is refused as damaged within 512 MiB of memory, instead of tracking members times
+// blocks pieces of data.
+TEST_F(Hostile, MembersClaimingTheSameBlocksCostTheListingNothing)
+{
+    const std::string zeros(16u << 20, '\0');
+    RawArchive raw;
+    raw.blocks.assign(200, zeros);
+    for (int i = 0; i < 100000; ++i) {
+        jar32::format::Member m;
+        m.name = "m" + std::to_string(i);
+        m.size = std::uint64_t{200} * zeros.size();
+        m.block = 0;
+        raw.members.push_back(m);
+    }
+    WriteRaw(root / "t.j", raw);
+    ASSERT_LT(stdfs::file_size(root / "t.j"), 1u << 20);
+    int code = Bounded([&] { return Run(Opts(Command::List, root / "t.j")).code; },
+                       {.addressSpace = std::uint64_t{512} << 20});
+    EXPECT_EQ(code, jar32::FatalError);
+}
+
+// A directory that unpacks into far more members than its stored bytes could describe: 200,000
+// empty members of one name in a few kilobytes. Refused before the members are built.
+TEST_F(Hostile, DirectoryOfMoreMembersThanItsBytesIsRefused)
+{
+    RawArchive raw;
+    raw.members.assign(200000, RawMember("a", 0, 0, ""));
+    WriteRaw(root / "t.j", raw);
+    ASSERT_LT(stdfs::file_size(root / "t.j"), 64u << 10);
+    for (Command c : {Command::List, Command::Test}) {
+        Result r = Run(Opts(c, root / "t.j"));
+        EXPECT_EQ(r.code, jar32::FatalError) << static_cast<char>(c);
+        EXPECT_NE(r.err.find("more members than"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Total files"), std::string::npos);
+    }
+}
+
+// What the writer makes is read back, also a list that zstd would pack tighter than readers take:
+// it is stored as it is.
+TEST_F(Hostile, TheWriterKeepsItsDirectoriesWithinTheReadersLimit)
+{
+    Craft(root / "t.j", std::vector<std::pair<std::string, std::string>>(100000, {"same", ""}));
+    Result r = Run(Opts(Command::List, root / "t.j"));
+    EXPECT_EQ(r.code, jar32::Success) << r.err;
+    EXPECT_NE(r.out.find("Total files: 100000"), std::string::npos);
+}
+
+// Members that run from one block into the next tie those blocks together: a change copies such a
+// run whole or packs it again whole. Here A spans blocks 0 and 1, B blocks 1 and 2, and C, deleted,
+// sits in block 2.
+TEST_F(Hostile, BlocksJoinedByMembersAreCopiedOrRepackedTogether)
+{
+    const std::string a = Noise(150, 1), b = Noise(100, 2), c = Noise(30, 3);
+    const std::string block0 = a.substr(0, 100), block1 = a.substr(100) + b.substr(0, 50),
+                      block2 = b.substr(50) + c, lone = Noise(40, 4);
+    WriteRaw(root / "t.j", {{block0, block1, block2, lone},
+                            false,
+                            {RawMember("a", 0, 0, a), RawMember("b", 1, 50, b), RawMember("c", 2, 50, c),
+                             RawMember("d", 3, 0, lone)}});
+    ASSERT_EQ(Run(Opts(Command::Test, root / "t.j")).code, jar32::Success);
+    Result d = Run(Opts(Command::Delete, root / "t.j", {"c"}));
+    ASSERT_EQ(d.code, jar32::Success) << d.err;
+    jar32::Options x = Opts(Command::Extract, root / "t.j");
+    x.outputDir = Win(root / "out");
+    Result r = Run(x);
+    ASSERT_EQ(r.code, jar32::Success) << r.err;
+    EXPECT_TRUE(Read(root / "out/a") == a);
+    EXPECT_TRUE(Read(root / "out/b") == b);
+    EXPECT_TRUE(Read(root / "out/d") == lone);
+    EXPECT_FALSE(stdfs::exists(root / "out/c"));
+}
+
+// A change packs the kept members of changed blocks again in the order their data lies in, so each
+// old block is unpacked once: 100,000 members listed alternately from two blocks of 8 MB, one
+// member of each deleted, within a minute of processor time (unpacking a block per member would
+// take hours).
+TEST_F(Hostile, RepackingUnpacksEachOldBlockOnce)
+{
+    const std::string zeros(160, '\0');
+    const std::string block(8000000, '\0');
+    RawArchive raw;
+    raw.blocks = {block, block};
+    for (std::uint32_t i = 0; i < 100000; ++i)
+        raw.members.push_back(RawMember("m" + std::to_string(i), i % 2, (i / 2) * 160, zeros));
+    WriteRaw(root / "t.j", raw);
+    int code = Bounded(
+        [&] {
+            Result d = Run(Opts(Command::Delete, root / "t.j", {"m0", "m1"}));
+            if (d.code != jar32::Success)
+                return 100 + d.code;
+            Result t = Run(Opts(Command::Test, root / "t.j"));
+            return t.out.find("99998 member(s) tested") != std::string::npos ? t.code : 200 + t.code;
+        },
+        {.cpuSeconds = 60});
+    EXPECT_EQ(code, jar32::Success);
+}
+
 } // namespace
 } // namespace jar32test

@@ -140,11 +140,14 @@ Directory Sample()
     return d;
 }
 
+// Member counts DecodeDirectory is told to take, for tests where that limit is not the point.
+constexpr std::uint64_t kAnyCount = 1000;
+
 TEST(Format, DirectoryRoundTripAndPieces)
 {
     Directory d = Sample();
     Bytes b = EncodeDirectory(d);
-    Directory back = DecodeDirectory(b.data(), b.size(), 10000);
+    Directory back = DecodeDirectory(b.data(), b.size(), 10000, kAnyCount);
     ASSERT_EQ(back.members.size(), 3u);
     EXPECT_EQ(back.members[0].name, "docs\\a.txt");
     EXPECT_EQ(back.members[2].kind, Kind::Folder);
@@ -157,6 +160,10 @@ TEST(Format, DirectoryRoundTripAndPieces)
     EXPECT_EQ(pieces[1][0].size, 20u);
     EXPECT_EQ(pieces[1][1].member, 1u);
     EXPECT_EQ(pieces[1][1].blockOffset, 20u);
+    // Members need not be listed in the order of their data, only never share it.
+    std::swap(d.members[0], d.members[1]);
+    Bytes swapped = EncodeDirectory(d);
+    EXPECT_NO_THROW(DecodeDirectory(swapped.data(), swapped.size(), 10000, kAnyCount));
 }
 
 TEST(Format, DirectoryRefusesLies)
@@ -174,23 +181,43 @@ TEST(Format, DirectoryRefusesLies)
         {"folder with data", [](Directory& d) { d.members[2].size = 1; }},
         {"empty name", [](Directory& d) { d.members[2].name = ""; }},
         {"huge block", [](Directory& d) { d.blocks[1].plainSize = kMaxBlockPlain + 1; }},
+        {"member starting inside another", [](Directory& d) { d.members[1].offset = 19; }},
+        {"member within another",
+         [](Directory& d) {
+             Member inner = d.members[1];
+             inner.name = "inner.txt";
+             inner.block = 0;
+             inner.offset = 50;
+             inner.size = 10;
+             d.members.push_back(inner);
+         }},
+        {"two members on the same data",
+         [](Directory& d) {
+             Member twin = d.members[0];
+             twin.name = "twin.txt";
+             d.members.push_back(twin);
+         }},
     };
     for (const Case& c : cases) {
         Directory d = Sample();
         c.change(d);
         Bytes b = EncodeDirectory(d);
-        EXPECT_THROW(DecodeDirectory(b.data(), b.size(), 10000), FormatError) << c.what;
+        EXPECT_THROW(DecodeDirectory(b.data(), b.size(), 10000, kAnyCount), FormatError) << c.what;
     }
+    // More members than the stored directory may hold.
+    Bytes three = EncodeDirectory(Sample());
+    EXPECT_NO_THROW(DecodeDirectory(three.data(), three.size(), 10000, 3));
+    EXPECT_THROW(DecodeDirectory(three.data(), three.size(), 10000, 2), FormatError);
     // Counts that the bytes cannot hold fail before anything is allocated for them.
     Bytes lying = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
-    EXPECT_THROW(DecodeDirectory(lying.data(), lying.size(), 10000), FormatError);
+    EXPECT_THROW(DecodeDirectory(lying.data(), lying.size(), 10000, kAnyCount), FormatError);
     Bytes good = EncodeDirectory(Sample());
     good.push_back(0);
-    EXPECT_THROW(DecodeDirectory(good.data(), good.size(), 10000), FormatError);
+    EXPECT_THROW(DecodeDirectory(good.data(), good.size(), 10000, kAnyCount), FormatError);
     for (std::size_t n = 0; n + 1 < EncodeDirectory(Sample()).size(); ++n) {
         Bytes cut = EncodeDirectory(Sample());
         cut.resize(n);
-        EXPECT_THROW(DecodeDirectory(cut.data(), cut.size(), 10000), FormatError) << n;
+        EXPECT_THROW(DecodeDirectory(cut.data(), cut.size(), 10000, kAnyCount), FormatError) << n;
     }
 }
 
