@@ -512,6 +512,34 @@ TEST_F(CommandsTest, AJobFileThatCannotBeWrittenEndsTheCommand)
     EXPECT_EQ(crDefault, main->Cursor.Get());
 }
 
+TEST_F(CommandsTest, AViewWhoseJobFileCannotBeWrittenRunsNothingAndLeavesNoFolder)
+{
+    FakeJar32& jar = Fake();
+    FourRows();
+    Select({1});
+    const AnsiString args = main->ArgsFile;
+    const AnsiString list = main->ListFile;
+    const AnsiString missing = "C:\\missing\\job.txt";
+
+    // The list file is written before the argument file.
+    main->ArgsFile = missing;
+    ExpectBox(mtInformation, "Error opening: " + missing.str());
+    main->ViewBtnClick(nullptr);
+    EXPECT_EQ(" \"docs\\a b.txt\" ", ReadText(Linux(list)));
+    main->ArgsFile = args;
+
+    WriteText(Linux(list), "");
+    main->ListFile = missing;
+    ExpectBox(mtInformation, "Error opening: " + missing.str());
+    main->ViewBtnClick(nullptr);
+    EXPECT_TRUE(ReadText(Linux(args)).empty()) << "no argument file without its list file";
+
+    EXPECT_TRUE(jar.Runs().empty());
+    EXPECT_TRUE(ViewFolders().empty());
+    EXPECT_FALSE(main->IsRunning());
+    EXPECT_EQ(crDefault, main->Cursor.Get());
+}
+
 TEST_F(CommandsTest, AFailedJobKeepsTheDestinationAndListsNothingAgain)
 {
     FakeJar32& jar = Fake(2);
