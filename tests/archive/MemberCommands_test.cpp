@@ -677,6 +677,52 @@ TEST_F(CommandsTest, ToolButtonsMenuItemsAndShortcutsReachTheCommands)
     main->Running = false;
 }
 
+TEST_F(CommandsTest, ExtractAndDeleteGiveTheListTheFocusHoweverTheyEnd)
+{
+    main->FirstActivate = false; // the first activation is not this test's
+    main->Visible = true;
+    Application->ProcessMessages();
+    ASSERT_TRUE(main->ListView->CanFocus());
+    FakeJar32& jar = Fake();
+    jar.AnswerRun(3, ReadText(fs::path(KV_LISTINGS_DIR) / "single.txt"));
+    const std::function<void()> ways[] = {
+        [&] {
+            ExpectBox(mtError, "Nothing to extract !");
+            main->ExtractBtnClick(main->ExtractBtn);
+        },
+        [&] {
+            ExpectBox(mtError, "Nothing to delete !");
+            main->DeleteBtnClick(main->DeleteBtn);
+        },
+        [&] {
+            FourRows();
+            ExpectExtract();
+            main->ExtractBtnClick(main->ExtractBtn);
+        },
+        [&] {
+            script->ExpectModal("Delete what ?", [](TCustomForm&) { DeleteDialog->CancelBtn->Click(); });
+            main->DeleteBtnClick(main->DeleteBtn);
+        },
+        [&] {
+            ExpectDelete();
+            main->DeleteBtnClick(main->DeleteBtn);
+        },
+    };
+    for (std::size_t way = 0; way < std::size(ways); ++way) {
+        main->SpeedBar1->SetFocus();
+        ASSERT_FALSE(main->ListView->Focused());
+        ways[way]();
+        EXPECT_EQ(0, script->Pending()) << way;
+        // The offscreen desktop gives the window no activation back when a dialog over it closes,
+        // as a window manager does; the control focused in it is what the user finds then.
+        main->Widget()->activateWindow();
+        Application->ProcessMessages();
+        EXPECT_TRUE(main->ListView->Focused()) << way;
+    }
+    EXPECT_EQ(3u, jar.Runs().size()) << "the extract, the delete and its listing";
+    main->Visible = false;
+}
+
 TEST_F(CommandsTest, AFolderTheExtractDialogCannotShowReachesTheErrorBoxAndTheWindowGoesOn)
 {
     // A Linux folder whose name ends in a blank lists fine, but a Windows folder list drops the
