@@ -29,6 +29,20 @@
 // clears the selection; a right click on an unselected row selects only that row, on a selected
 // row it keeps the selection, on empty space it clears it. OnMouseDown runs after the click's
 // selection has been applied, so a handler reads the selection the click made.
+//
+// Changes of a row: OnChanging runs before its caption (ctText), its image (ctImage) or its state
+// (ctState: selected or focused) changes, from code or by the user, and may refuse the change;
+// OnChange runs after it, and for a change of the selection OnSelectItem after that. Only real
+// changes count: setting a caption or image to the value it has runs neither, and sub-items and
+// Data run neither. With single selection a row selected takes the place of the one selected
+// before only when both may change; otherwise neither does.
+//
+// Editing a caption in place (unless ReadOnly): F2 edits the focused row; a click on the caption
+// of a row that was already selected, in a list that had the focus, edits it once the double-click
+// time has passed without a second click. OnEditing may refuse; Enter or moving the focus away
+// ends the edit, OnEdited may change the text (setting it back to the row's caption keeps the
+// caption), and the row's Caption is then set to it, as code sets it; Escape cancels and runs no
+// OnEdited.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +92,12 @@ using TLVCompareEvent =
 using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
 using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+enum TItemChange { ctText, ctImage, ctState };
+using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVChangingEvent =
+    std::function<void(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange)>;
+using TLVEditingEvent = std::function<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
 // CustomSort's comparison: negative, zero or positive, as OnCompare's result.
 using TLVCompare = std::function<int(TListItem* Item1, TListItem* Item2, int Data)>;
 
@@ -263,7 +283,7 @@ class TCustomListView : public TWinControl {
     bool GetMultiSelect() const { return multiSelect_; }
     void SetMultiSelect(bool v);
     bool GetReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool v) { readOnly_ = v; }
+    void SetReadOnly(bool v);
     bool GetRowSelect() const { return rowSelect_; }
     void SetRowSelect(bool v);
     bool GetHideSelection() const { return hideSelection_; }
@@ -292,6 +312,13 @@ protected:
     // or HandleNeeded() asks for it. A subclass adds what needs the window (its columns) after
     // calling the inherited one.
     virtual void CreateWnd() {}
+    // OnChanging's answer for a change of the row (true when it may change); OnChange after it.
+    virtual bool CanChange(TListItem* Item, TItemChange Change);
+    virtual void Change(TListItem* Item, TItemChange Change);
+    // OnEditing's answer before the row's caption is edited; Edit ends an edit that was not
+    // cancelled: OnEdited, then the row's Caption := the text.
+    virtual bool CanEdit(TListItem* Item);
+    virtual void Edit(TListItem* Item, const AnsiString& Text);
 
 public:
     explicit TCustomListView(TComponent* AOwner);
@@ -302,7 +329,8 @@ public:
     Property<&TCustomListView::GetViewStyle, &TCustomListView::SetViewStyle> ViewStyle{this};
     Property<&TCustomListView::GetSortType, &TCustomListView::SetSortType> SortType{this};
     Property<&TCustomListView::GetMultiSelect, &TCustomListView::SetMultiSelect> MultiSelect{this};
-    // Captions are never edited in place here; the value is kept for the forms that set it.
+    // The user cannot edit captions in place (see the header comment); setting it true ends an
+    // edit in progress as Escape does.
     Property<&TCustomListView::GetReadOnly, &TCustomListView::SetReadOnly> ReadOnly{this};
     Property<&TCustomListView::GetRowSelect, &TCustomListView::SetRowSelect> RowSelect{this};
     Property<&TCustomListView::GetHideSelection, &TCustomListView::SetHideSelection> HideSelection{this};
@@ -330,6 +358,13 @@ public:
     TLVDeletedEvent OnDeletion;
     TLVDeletedEvent OnInsert;
     TLVSelectItemEvent OnSelectItem;
+    TLVChangeEvent OnChange;
+    TLVChangingEvent OnChanging;
+    TLVEditingEvent OnEditing;
+    TLVEditedEvent OnEdited;
+
+    // A caption is being edited in place.
+    bool IsEditing() const;
 
     // The next row after StartItem (from the first row when it is nullptr) in display order that
     // has all of States (isSelected, isFocused); nullptr when none. Every direction searches
@@ -372,7 +407,14 @@ private:
     void DeleteRow(int index);
     void ClearRows();
     void RowChanged(TListItem* item, bool placement);
+    // Records a row's new selection state and runs OnChange and OnSelectItem (asking is the
+    // caller's part).
     void SelectedChanged(TListItem* item, bool selected);
+    // Selects or deselects a row as code asks, asking OnChanging first (see the header comment).
+    void ChangeSelected(TListItem* item, bool selected);
+    // The row still belongs to the list (a handler may have deleted it). Linear; for after a
+    // handler ran.
+    bool Holds(const TListItem* item) const;
     void ColumnsChanged();
     // Puts complete rows that wait for their place into it (the lazy half of keep-sorted).
     void Place() const;

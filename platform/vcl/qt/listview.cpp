@@ -2,6 +2,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
@@ -78,6 +79,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return Shown(item->Field(column));
+    case Qt::EditRole: {
+        // The caption as it is stored, so that an edit that changes nothing gives it back.
+        std::string_view text = item->Field(column);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case Qt::SizeHintRole: {
         // The icon views size every item alike (uniform sizes, for speed): the size of a cell,
         // not of whichever row comes first.
@@ -135,24 +141,60 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
 {
     if (!impl_->RowItem(index.row()))
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // Only the control's own edits open an editor (the views have no edit triggers).
+    if (index.column() == 0 && !impl_->Owner()->ReadOnly)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != 0 || !impl_->RowItem(index.row()))
+        return false;
+    impl_->Edited(index.row(), value.toString());
+    return true;
 }
 
 // ---- Views ----
 
 // Captions too wide for their column are cut in the middle, as file managers cut names: the end of
 // a name (its extension, a drive's letter) stays in sight. The other columns are cut at the end.
-class CaptionDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+CaptionDelegate::CaptionDelegate(ListViewImpl* impl, QObject* parent)
+    : QStyledItemDelegate(parent), impl_(impl)
+{
+}
 
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->textElideMode = Qt::ElideMiddle;
-    }
-};
+void CaptionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideMiddle;
+}
+
+QWidget* CaptionDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    impl_->EditorOpened(editor);
+    return editor;
+}
+
+void CaptionDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    // The whole caption is selected, so that typing replaces it.
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->selectAll();
+}
+
+QRect CaptionDelegate::TextRect(const QAbstractItemView* view, QStyleOptionViewItem option,
+                                const QModelIndex& index) const
+{
+    option.rect = view->visualRect(index);
+    initStyleOption(&option, index);
+    QStyle* style = view->style();
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+}
 
 namespace {
 // The native list view's rules for a click (see ComCtrls.h); keys keep Qt's own rules.
@@ -228,6 +270,7 @@ QItemSelectionModel::SelectionFlags ListItemView<View>::selectionCommand(const Q
 template <class View> void ListItemView<View>::mousePressEvent(QMouseEvent* e)
 {
     impl_->Sync();
+    impl_->PressForEdit(this, e);
     View::mousePressEvent(e);
     impl_->EmptySpace(this, e);
     impl_->AfterPress(this, e, false);
@@ -236,6 +279,7 @@ template <class View> void ListItemView<View>::mousePressEvent(QMouseEvent* e)
 template <class View> void ListItemView<View>::mouseReleaseEvent(QMouseEvent* e)
 {
     View::mouseReleaseEvent(e);
+    impl_->ReleaseForEdit(this, e);
     if (auto* c = impl_->Owner()) {
         QPoint p = this->viewport()->mapTo(c->Widget(), e->position().toPoint());
         Guarded(c, [&] {
@@ -250,6 +294,7 @@ template <class View> void ListItemView<View>::mouseReleaseEvent(QMouseEvent* e)
 template <class View> void ListItemView<View>::mouseDoubleClickEvent(QMouseEvent* e)
 {
     impl_->Sync();
+    impl_->CancelPendingEdit();
     // The second click of a double click selects as a press does.
     View::mousePressEvent(e);
     impl_->EmptySpace(this, e);
@@ -265,10 +310,30 @@ template <class View> void ListItemView<View>::mouseMoveEvent(QMouseEvent* e)
 template <class View> void ListItemView<View>::keyPressEvent(QKeyEvent* e)
 {
     impl_->Sync();
+    impl_->CancelPendingEdit();
+    if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier && impl_->EditKey()) {
+        e->accept();
+        impl_->KeyUsed(e);
+        return;
+    }
     View::keyPressEvent(e);
     // A key the view used does not reach the control's own key handling; report it here.
     if (e->isAccepted())
         impl_->KeyUsed(e);
+}
+
+template <class View> void ListItemView<View>::focusOutEvent(QFocusEvent* e)
+{
+    impl_->CancelPendingEdit();
+    View::focusOutEvent(e);
+}
+
+template <class View>
+void ListItemView<View>::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::NoHint;
+    View::closeEditor(editor, hint);
 }
 
 template <class View> void ListItemView<View>::paintEvent(QPaintEvent* e)
@@ -295,6 +360,103 @@ void ListViewImpl::KeyUsed(QKeyEvent* e)
         return;
     TShiftState shift = ShiftState(e->modifiers());
     Guarded(owner_, [&] { owner_->DoKeyDown(key, shift); });
+}
+
+TListItem* ListViewImpl::CaptionAt(QAbstractItemView* view, QPoint at) const
+{
+    QModelIndex index = view->indexAt(at);
+    if (!index.isValid())
+        return nullptr;
+    index = index.siblingAtColumn(0);
+    CaptionDelegate* delegate = view == tree_ ? treeDelegate_ : iconsDelegate_;
+    QStyleOptionViewItem option = view == tree_ ? tree_->ItemOption() : icons_->ItemOption();
+    if (!delegate->TextRect(view, option, index).contains(at))
+        return nullptr;
+    return RowItem(index.row());
+}
+
+void ListViewImpl::PressForEdit(QAbstractItemView* view, QMouseEvent* e)
+{
+    CancelPendingEdit();
+    editPressed_ = nullptr;
+    if (owner_->ReadOnly || e->button() != Qt::LeftButton || e->modifiers() != Qt::NoModifier ||
+        !view->hasFocus())
+        return;
+    TListItem* item = CaptionAt(view, e->position().toPoint());
+    if (item && item->GetSelected())
+        editPressed_ = item;
+}
+
+void ListViewImpl::ReleaseForEdit(QAbstractItemView* view, QMouseEvent* e)
+{
+    TListItem* item = editPressed_;
+    editPressed_ = nullptr;
+    if (!item || e->button() != Qt::LeftButton || CaptionAt(view, e->position().toPoint()) != item ||
+        !item->GetSelected())
+        return;
+    // A second click within the double-click time makes it a double click instead.
+    editPending_ = item;
+    editTimer_.start(QApplication::doubleClickInterval());
+}
+
+void ListViewImpl::CancelPendingEdit()
+{
+    editTimer_.stop();
+    editPending_ = nullptr;
+}
+
+bool ListViewImpl::EditKey()
+{
+    if (owner_->ReadOnly)
+        return false;
+    if (TListItem* item = owner_->focused_)
+        BeginEdit(item);
+    return true;
+}
+
+void ListViewImpl::BeginEdit(TListItem* item)
+{
+    CancelPendingEdit();
+    if (owner_->ReadOnly || Editing())
+        return;
+    Sync();
+    QAbstractItemView* view = CurrentView();
+    if (!view || !IndexOf(item).isValid())
+        return;
+    const std::uint64_t before = generation;
+    bool allow = false;
+    Guarded(owner_, [&] { allow = owner_->CanEdit(item); });
+    if (!allow || owner_->ReadOnly || (generation != before && !owner_->Holds(item)))
+        return;
+    Sync();
+    QModelIndex index = IndexOf(item);
+    if (!index.isValid())
+        return;
+    view->scrollTo(index);
+    view->edit(index);
+}
+
+void ListViewImpl::CancelEdit()
+{
+    CancelPendingEdit();
+    if (!Editing())
+        return;
+    QWidget* editor = editor_;
+    editor_ = nullptr;
+    // The delegate's own way to close an editor without taking its text, as Escape does.
+    CaptionDelegate* delegate =
+        tree_ && editor->parentWidget() == tree_->viewport() ? treeDelegate_ : iconsDelegate_;
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void ListViewImpl::Edited(int row, const QString& text)
+{
+    editor_ = nullptr;
+    TListItem* item = RowItem(row);
+    if (!item)
+        return;
+    AnsiString value(text.toUtf8().toStdString());
+    Guarded(owner_, [&] { owner_->Edit(item, value); });
 }
 
 void ListViewImpl::AfterPress(QAbstractItemView* view, QMouseEvent* e, bool dbl)
@@ -336,7 +498,8 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setTextElideMode(Qt::ElideRight);
-    tree_->setItemDelegateForColumn(0, new CaptionDelegate(tree_));
+    treeDelegate_ = new CaptionDelegate(this, tree_);
+    tree_->setItemDelegateForColumn(0, treeDelegate_);
     tree_->setWordWrap(false);
     tree_->setAllColumnsShowFocus(false);
     QHeaderView* header = tree_->header();
@@ -354,6 +517,8 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
     icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     icons_->setUniformItemSizes(true);
     icons_->setTextElideMode(Qt::ElideMiddle); // the icon views show captions alone
+    iconsDelegate_ = new CaptionDelegate(this, icons_);
+    icons_->setItemDelegate(iconsDelegate_);
     icons_->setMovement(QListView::Static);
     icons_->setResizeMode(QListView::Adjust);
 
@@ -379,6 +544,16 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
             return;
         if (logical >= 0 && logical < owner_->Columns->Count)
             owner_->Columns->Items[logical]->width_ = size;
+    });
+    for (CaptionDelegate* d : {treeDelegate_, iconsDelegate_})
+        QObject::connect(d, &QAbstractItemDelegate::closeEditor, container_, [this] { editor_ = nullptr; });
+    editTimer_.setSingleShot(true);
+    QObject::connect(&editTimer_, &QTimer::timeout, container_, [this] {
+        TListItem* item = editPending_;
+        editPending_ = nullptr;
+        QAbstractItemView* view = CurrentView();
+        if (item && view && view->hasFocus() && item->GetSelected())
+            BeginEdit(item);
     });
     ViewStyleChanged();
     OptionsChanged();
@@ -538,10 +713,17 @@ int ListViewImpl::ColumnWidth(int column, int stored) const
     return stored;
 }
 
-void ListViewImpl::Forget(TListItem*) {}
+void ListViewImpl::Forget(TListItem* item)
+{
+    if (editPressed_ == item)
+        editPressed_ = nullptr;
+    if (editPending_ == item)
+        CancelPendingEdit();
+}
 
 void ListViewImpl::ViewStyleChanged()
 {
+    CancelEdit();
     listItemSize_ = QSize();
     if (!tree_ || !icons_)
         return;
@@ -707,23 +889,81 @@ void ListViewImpl::FromQtSelection(const QItemSelection& selected, const QItemSe
 {
     if (applying_)
         return;
-    applying_ = true;
-    auto apply = [&](const QItemSelection& s, bool on) {
+    TCustomListView* c = owner_;
+    std::vector<std::pair<TListItem*, bool>> changes;
+    auto collect = [&](const QItemSelection& s, bool on) {
         for (const QItemSelectionRange& range : s)
             for (int r = range.top(); r <= range.bottom(); ++r)
                 if (TListItem* item = RowItem(r); item && item->GetSelected() != on)
-                    Guarded(owner_, [&] { owner_->SelectedChanged(item, on); });
+                    changes.emplace_back(item, on);
     };
-    apply(deselected, false);
-    apply(selected, true);
+    collect(deselected, false);
+    collect(selected, true);
+    if (changes.empty())
+        return;
+    const bool handlers = c->OnChanging || c->OnChange || c->OnSelectItem;
+    applying_ = true;
+    bool refused = false;
+    if (!c->MultiSelect && c->OnChanging) {
+        // One row takes the place of another, or neither changes.
+        for (auto& [item, on] : changes)
+            if (!refused)
+                Guarded(c, [&] { refused = !c->CanChange(item, ctState); });
+        if (!refused)
+            for (auto& [item, on] : changes)
+                if (c->Holds(item) && item->GetSelected() != on)
+                    Guarded(c, [&] { c->SelectedChanged(item, on); });
+    } else {
+        const std::uint64_t before = generation;
+        for (auto& [item, on] : changes) {
+            if (handlers && generation != before && !c->Holds(item))
+                continue;
+            bool allow = false;
+            Guarded(c, [&] { allow = item->GetSelected() != on && c->CanChange(item, ctState); });
+            if (!allow) {
+                refused = true;
+                continue;
+            }
+            Guarded(c, [&] { c->SelectedChanged(item, on); });
+        }
+    }
     applying_ = false;
+    // What the view shows goes back to what the rows hold: a refused change, or one that a
+    // handler made meanwhile.
+    if (refused || handlers) {
+        selectionDirty_ = true;
+        Schedule();
+    }
 }
 
 void ListViewImpl::FromQtCurrent(const QModelIndex& current)
 {
     if (applying_)
         return;
-    owner_->focused_ = RowItem(current.row());
+    TCustomListView* c = owner_;
+    TListItem* item = RowItem(current.row());
+    TListItem* old = c->focused_;
+    if (item == old)
+        return;
+    bool allow = false;
+    Guarded(c,
+            [&] { allow = (!old || c->CanChange(old, ctState)) && (!item || c->CanChange(item, ctState)); });
+    if (!allow) {
+        currentDirty_ = true;
+        Schedule();
+        return;
+    }
+    c->focused_ = item;
+    if (!c->OnChange)
+        return;
+    Guarded(c, [&] {
+        if (old && c->Holds(old))
+            c->Change(old, ctState);
+        if (item && c->focused_ == item)
+            c->Change(item, ctState);
+    });
+    currentDirty_ = true;
+    Schedule();
 }
 
 } // namespace vcl_qt
@@ -782,6 +1022,18 @@ void TCustomListView::SetViewStyle(TViewStyle v)
         return;
     viewStyle_ = v;
     impl_->ViewStyleChanged();
+}
+
+void TCustomListView::SetReadOnly(bool v)
+{
+    readOnly_ = v;
+    if (v)
+        impl_->CancelEdit();
+}
+
+bool TCustomListView::IsEditing() const
+{
+    return impl_->Editing();
 }
 
 void TCustomListView::SetMultiSelect(bool v)

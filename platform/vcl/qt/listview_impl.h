@@ -12,6 +12,8 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 
@@ -31,6 +33,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The end of an in-place edit of a caption (column 0).
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
@@ -48,11 +52,36 @@ private:
     ListViewImpl* impl_;
 };
 
+// Shows captions (cut in the middle when too wide) and edits them in place.
+class CaptionDelegate : public QStyledItemDelegate {
+public:
+    CaptionDelegate(ListViewImpl* impl, QObject* parent);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // Where the caption's text of index is drawn, in the view's viewport.
+    QRect TextRect(const QAbstractItemView* view, QStyleOptionViewItem option,
+                   const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    ListViewImpl* impl_;
+};
+
 // The item views, one for the report style and one for the icon styles: they apply a click's
 // selection as the native list view does and then report the press to the control.
 template <class View> class ListItemView : public View {
 public:
     explicit ListItemView(ListViewImpl* impl) : impl_(impl) {}
+    // The style option that the view paints its items with (before the item's own data).
+    QStyleOptionViewItem ItemOption() const
+    {
+        QStyleOptionViewItem option;
+        this->initViewItemOption(&option);
+        return option;
+    }
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -62,7 +91,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // An edit ends where it began: Tab does not move on to edit the next row.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     ListViewImpl* impl_;
@@ -113,6 +145,20 @@ public:
     void AfterPress(QAbstractItemView* view, QMouseEvent* e, bool dbl);
     void EmptySpace(QAbstractItemView* view, QMouseEvent* e);
     void KeyUsed(QKeyEvent* e);
+    // In-place editing: a press that may lead to an edit (before the press changes the
+    // selection), the release that completes it, and what cancels it.
+    void PressForEdit(QAbstractItemView* view, QMouseEvent* e);
+    void ReleaseForEdit(QAbstractItemView* view, QMouseEvent* e);
+    void CancelPendingEdit();
+    // F2: edits the focused row; false when captions are read-only.
+    bool EditKey();
+    // Opens the editor on the row's caption unless OnEditing refuses.
+    void BeginEdit(TListItem* item);
+    // Closes an open editor without taking its text.
+    void CancelEdit();
+    bool Editing() const { return editor_ && !editor_->isHidden(); }
+    void EditorOpened(QWidget* editor) { editor_ = editor; }
+    void Edited(int row, const QString& text);
     TListItem* RowItem(int row) const;
     QModelIndex IndexOf(const TListItem* item) const;
 
@@ -131,6 +177,8 @@ private:
     void ApplyColumns();
     void FromQtSelection(const QItemSelection& selected, const QItemSelection& deselected);
     void FromQtCurrent(const QModelIndex& current);
+    // The caption's text of the row at a viewport position, or nullptr.
+    TListItem* CaptionAt(QAbstractItemView* view, QPoint at) const;
 
     // The first show of the control's window creates it (CreateWnd).
     struct ShowWatch : QObject {
@@ -156,6 +204,14 @@ private:
     bool currentDirty_ = false;
     bool columnsDirty_ = false;
     mutable QSize listItemSize_; // the list style's item size, worked out when first asked
+    CaptionDelegate* treeDelegate_ = nullptr;
+    CaptionDelegate* iconsDelegate_ = nullptr;
+    QPointer<QWidget> editor_;
+    // A click on the caption of a selected row: pressed, then released, then edited after the
+    // double-click time.
+    TListItem* editPressed_ = nullptr;
+    TListItem* editPending_ = nullptr;
+    QTimer editTimer_;
 };
 
 } // namespace vcl_qt

@@ -179,16 +179,25 @@ AnsiString TListItem::GetCaption() const
 
 void TListItem::SetCaption(const AnsiString& v)
 {
-    SetField(0, CText(v));
+    std::string_view text = CText(v);
+    const bool changes = Field(0) != text;
+    if (changes && !view_->CanChange(this, ctText))
+        return;
+    SetField(0, text);
     flags_ |= kCaptionSet;
     TSortType st = view_->sortType_;
     Changed(st == stText || st == stBoth);
+    if (changes)
+        view_->Change(this, ctText);
 }
 
 void TListItem::SetImageIndex(int v)
 {
+    if (v == imageIndex_ || !view_->CanChange(this, ctImage))
+        return;
     imageIndex_ = v;
     Changed(false);
+    view_->Change(this, ctImage);
 }
 
 void TListItem::SetData(void* v)
@@ -200,11 +209,7 @@ void TListItem::SetData(void* v)
 
 void TListItem::SetSelected(bool v)
 {
-    if (GetSelected() == v)
-        return;
-    if (v && !view_->multiSelect_)
-        view_->ClearSelection();
-    view_->SelectedChanged(this, v);
+    view_->ChangeSelected(this, v);
 }
 
 bool TListItem::GetFocused() const
@@ -427,8 +432,74 @@ void TCustomListView::SelectedChanged(TListItem* item, bool selected)
         item->flags_ &= static_cast<std::uint8_t>(~TListItem::kSelected);
     selCount_ += selected ? 1 : -1;
     impl_->SelectionChanged();
-    if (OnSelectItem)
+    if (!OnChange && !OnSelectItem)
+        return;
+    const std::uint64_t generation = impl_->generation;
+    Change(item, ctState);
+    if (OnSelectItem && (impl_->generation == generation || Holds(item)))
         OnSelectItem(this, item, selected);
+}
+
+void TCustomListView::ChangeSelected(TListItem* item, bool selected)
+{
+    if (item->GetSelected() == selected || !CanChange(item, ctState))
+        return;
+    if (selected && !multiSelect_ && selCount_ > 0) {
+        // The row takes the place of the one selected before, or neither changes.
+        std::vector<TListItem*> before;
+        for (auto& r : rows_)
+            if (r->GetSelected())
+                before.push_back(r.get());
+        for (TListItem* other : before)
+            if (!CanChange(other, ctState))
+                return;
+        for (TListItem* other : before)
+            if (Holds(other) && other->GetSelected())
+                SelectedChanged(other, false);
+        if (!Holds(item))
+            return;
+    }
+    if (item->GetSelected() != selected)
+        SelectedChanged(item, selected);
+}
+
+bool TCustomListView::Holds(const TListItem* item) const
+{
+    return std::any_of(rows_.begin(), rows_.end(), [item](const auto& r) { return r.get() == item; });
+}
+
+bool TCustomListView::CanChange(TListItem* Item, TItemChange Change)
+{
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, Item, Change, allow);
+    return allow;
+}
+
+void TCustomListView::Change(TListItem* Item, TItemChange Change)
+{
+    if (OnChange)
+        OnChange(this, Item, Change);
+}
+
+bool TCustomListView::CanEdit(TListItem* Item)
+{
+    bool allow = true;
+    if (OnEditing)
+        OnEditing(this, Item, allow);
+    return allow;
+}
+
+void TCustomListView::Edit(TListItem* Item, const AnsiString& Text)
+{
+    AnsiString s = Text;
+    if (OnEdited) {
+        const std::uint64_t generation = impl_->generation;
+        OnEdited(this, Item, s);
+        if (impl_->generation != generation && !Holds(Item))
+            return; // the handler deleted the row
+    }
+    Item->Caption = s;
 }
 
 void TCustomListView::ColumnsChanged()
@@ -752,19 +823,43 @@ void TCustomListView::SetSelectedItem(TListItem* v)
 
 void TCustomListView::SetItemFocused(TListItem* v)
 {
-    if (focused_ == v)
+    TListItem* old = focused_;
+    if (old == v || (old && !CanChange(old, ctState)) || (v && !CanChange(v, ctState)))
         return;
     focused_ = v;
     impl_->CurrentChanged();
+    if (!OnChange)
+        return;
+    if (old)
+        Change(old, ctState);
+    if (v && focused_ == v)
+        Change(v, ctState);
 }
+
+namespace {
+// The rows to visit for a change of many: taken first, so that a handler may change the list.
+template <class Rows, class Pred> std::vector<TListItem*> RowsWhere(const Rows& rows, Pred pred)
+{
+    std::vector<TListItem*> out;
+    for (const auto& r : rows)
+        if (pred(r.get()))
+            out.push_back(r.get());
+    return out;
+}
+} // namespace
 
 void TCustomListView::ClearSelection()
 {
     if (selCount_ == 0)
         return;
-    for (auto& r : rows_)
-        if (r->GetSelected())
-            SelectedChanged(r.get(), false);
+    const bool handlers = OnChanging || OnChange || OnSelectItem;
+    const std::uint64_t generation = impl_->generation;
+    for (TListItem* item : RowsWhere(rows_, [](TListItem* r) { return r->GetSelected(); })) {
+        if (handlers && impl_->generation != generation && !Holds(item))
+            continue;
+        if (item->GetSelected() && CanChange(item, ctState))
+            SelectedChanged(item, false);
+    }
 }
 
 void TCustomListView::SelectAll()
@@ -774,9 +869,14 @@ void TCustomListView::SelectAll()
             SetSelectedItem(rows_.front().get());
         return;
     }
-    for (auto& r : rows_)
-        if (!r->GetSelected())
-            SelectedChanged(r.get(), true);
+    const bool handlers = OnChanging || OnChange || OnSelectItem;
+    const std::uint64_t generation = impl_->generation;
+    for (TListItem* item : RowsWhere(rows_, [](TListItem* r) { return !r->GetSelected(); })) {
+        if (handlers && impl_->generation != generation && !Holds(item))
+            continue;
+        if (!item->GetSelected() && CanChange(item, ctState))
+            SelectedChanged(item, true);
+    }
 }
 
 TListItem* TCustomListView::GetNextItem(TListItem* StartItem, TSearchDirection, TItemStates States)
