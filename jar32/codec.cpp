@@ -79,7 +79,10 @@ format::Bytes Unpack(const format::BlockHeader& header, const std::uint8_t* payl
 {
     format::Bytes opened;
     const std::uint8_t* data = payload;
-    std::size_t size = header.payloadSize;
+    // An authenticator after the payload is the reader's to check (it needs the key; the listing
+    // of an open directory does not).
+    std::size_t size = header.authenticated ? header.payloadSize - format::kNonceSize - format::kTagSize
+                                            : header.payloadSize;
     if (header.sealed) {
         if (!key)
             throw crypto::WrongKey("the archive is protected: a password is needed");

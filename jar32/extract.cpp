@@ -186,6 +186,13 @@ int Extract(const Options& options, Console& console)
         if (rank(c) > rank(code))
             code = c;
     };
+    if (test && archive->DirectoryUnauthenticated()) {
+        console.Error(options.archive +
+                      ": its directory is not authenticated (the archive is of jar32's former format), so "
+                      "members added, dropped or changed in it would go unnoticed; any change to the "
+                      "archive writes it authenticated");
+        worse(Warning);
+    }
 
     std::optional<fs::Folder> root;
     std::string outputPath;

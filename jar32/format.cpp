@@ -161,7 +161,7 @@ Header DecodeHeader(const std::uint8_t* data, std::size_t size)
     Reader r(data + 20, kHeaderSize - 24, "archive header");
     Header h;
     h.version = r.U16();
-    if (h.version != kVersion)
+    if (h.version < kOldestVersion || h.version > kVersion)
         throw FormatError("the archive was made by a newer jar32 (format version " +
                           std::to_string(h.version) + ")");
     h.flags = r.U16();
@@ -192,6 +192,10 @@ Bytes VerifierData(const Header& h)
     w.U32(h.kdfOps);
     w.U32(h.kdfMemKiB);
     w.Raw(h.salt.data(), h.salt.size());
+    if (h.version >= 2) {
+        w.U16(h.version);
+        w.U16(h.flags);
+    }
     return out;
 }
 
@@ -249,7 +253,7 @@ Bytes EncodeBlockHeader(const BlockHeader& b)
     Bytes out;
     Writer w(out);
     w.U8(static_cast<std::uint8_t>(b.method));
-    w.U8(b.sealed ? 1 : 0);
+    w.U8(b.sealed ? 1 : b.authenticated ? 2 : 0);
     w.U16(0);
     w.U32(b.plainSize);
     w.U32(b.payloadSize);
@@ -265,14 +269,15 @@ BlockHeader DecodeBlockHeader(const std::uint8_t* data, std::size_t size, std::u
         throw FormatError("a block uses an unknown method");
     b.method = static_cast<Method>(method);
     std::uint8_t sealed = r.U8();
-    if (sealed > 1 || r.U16() != 0)
+    if (sealed > 2 || r.U16() != 0)
         throw FormatError("a block header is damaged");
     b.sealed = sealed == 1;
+    b.authenticated = sealed == 2;
     b.plainSize = r.U32();
     b.payloadSize = r.U32();
     if (b.plainSize > maxPlain)
         throw FormatError("a block claims an impossible size");
-    std::uint64_t minimum = b.sealed ? kNonceSize + kTagSize : 0;
+    std::uint64_t minimum = b.sealed || b.authenticated ? kNonceSize + kTagSize : 0;
     std::uint64_t inner = b.payloadSize >= minimum ? b.payloadSize - minimum : 0;
     if (b.payloadSize < minimum || (b.method == Method::Stored && inner != b.plainSize))
         throw FormatError("a block header is damaged");
@@ -471,6 +476,14 @@ Bytes DirectoryAssociatedData(const std::array<std::uint8_t, kIdSize>& id, const
     w.Raw(id.data(), id.size());
     w.U8(static_cast<std::uint8_t>(block.method));
     w.U32(block.plainSize);
+    return out;
+}
+
+Bytes DirectoryAuthenticatedData(const std::array<std::uint8_t, kIdSize>& id, const BlockHeader& block,
+                                 const std::uint8_t* payload, std::size_t size)
+{
+    Bytes out = DirectoryAssociatedData(id, block);
+    out.insert(out.end(), payload, payload + size);
     return out;
 }
 

@@ -23,7 +23,10 @@ public:
 
 inline constexpr std::size_t kSignatureOffset = 14;
 inline constexpr std::array<std::uint8_t, 6> kSignature{0x1A, 'J', 'a', 'r', 0x1B, 0x00};
-inline constexpr std::uint16_t kVersion = 1;
+// Version 2 authenticates the directory of every protected archive and binds the version and
+// flags into the password verifier; readers still take version 1, which did neither.
+inline constexpr std::uint16_t kVersion = 2;
+inline constexpr std::uint16_t kOldestVersion = 1;
 
 inline constexpr std::size_t kHeaderSize = 112;
 inline constexpr std::size_t kVolumeHeaderSize = 44;
@@ -70,7 +73,9 @@ struct Header {
 Bytes EncodeHeader(const Header& header);
 // Throws FormatError; the caller has already checked the signature.
 Header DecodeHeader(const std::uint8_t* data, std::size_t size);
-// The bytes the password verifier authenticates: id, KDF parameters and salt.
+// The bytes the password verifier authenticates: id, KDF parameters and salt; from version 2 on
+// also the version and the flags, so that neither can be changed (to pass an archive off as one
+// whose directory needs no authentication, or to unlock a locked one) without the password.
 Bytes VerifierData(const Header& header);
 bool HasSignature(const std::uint8_t* data, std::size_t size);
 
@@ -93,12 +98,15 @@ Trailer DecodeTrailer(const std::uint8_t* data, std::size_t size);
 enum class Method : std::uint8_t { Stored = 0, Zstd = 1 };
 
 // A data block (and the directory) on disk: this header, then payloadSize bytes. A sealed payload
-// is nonce, cipher text and tag.
+// is nonce, cipher text and tag. An authenticated one (only the open directory of a protected
+// archive) is the open payload followed by an authenticator: the nonce and tag of sealing nothing
+// with the payload among the associated data.
 struct BlockHeader {
     Method method = Method::Stored;
     bool sealed = false;
     std::uint32_t plainSize = 0;
     std::uint32_t payloadSize = 0;
+    bool authenticated = false;
 };
 Bytes EncodeBlockHeader(const BlockHeader& block);
 BlockHeader DecodeBlockHeader(const std::uint8_t* data, std::size_t size,
@@ -181,6 +189,10 @@ std::vector<PieceLabel> Labels(const std::vector<Piece>& pieces, const std::vect
 Bytes BlockAssociatedData(const std::array<std::uint8_t, kIdSize>& id, const BlockHeader& block,
                           const std::vector<PieceLabel>& labels);
 Bytes DirectoryAssociatedData(const std::array<std::uint8_t, kIdSize>& id, const BlockHeader& block);
+// What the authenticator of an open directory covers: the directory's associated data and its open
+// payload (without the authenticator).
+Bytes DirectoryAuthenticatedData(const std::array<std::uint8_t, kIdSize>& id, const BlockHeader& block,
+                                 const std::uint8_t* payload, std::size_t size);
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 

@@ -52,12 +52,19 @@ public:
                                               const std::string& shownName);
 
     const format::Header& Header() const { return header_; }
-    // Derives the key when the archive is protected and loads a sealed directory. Throws Failure 3
-    // on a wrong password, 2 when a password is needed and none was given.
+    // Derives the key when the archive is protected, loads a sealed directory and proves an open
+    // one unchanged. Throws Failure 3 on a wrong password, 2 when a password is needed and none was
+    // given, or when the directory fails authentication.
     void Unlock(const std::optional<std::string>& password);
     // Takes the key a new archive was just written with, rather than deriving it again.
     void UseKey(const crypto::Key& key);
     bool HasDirectory() const { return loaded_; }
+    // A protected archive of format version 1, whose open directory carries no authenticator:
+    // members may have been added, dropped or changed in it unnoticed.
+    bool DirectoryUnauthenticated() const
+    {
+        return header_.Protected() && !header_.Hidden() && !dirHeader_.authenticated;
+    }
     const format::Directory& Dir() const { return directory_; }
     const std::vector<std::vector<format::Piece>>& Pieces() const { return pieces_; }
     const crypto::Key* Key() const { return key_ ? &*key_ : nullptr; }
@@ -94,6 +101,8 @@ private:
     std::shared_ptr<const win32::jarfs::File> VolumeFile(std::size_t index) const;
     void ReadAt(void* out, std::size_t size, std::uint64_t offset) const;
     void LoadDirectory();
+    // Once the key is known: loads a sealed directory, or checks an open one's authenticator.
+    void KeyKnown();
     [[noreturn]] void Damaged(const std::string& why) const;
 
     std::string shown_;

@@ -164,7 +164,9 @@ std::unique_ptr<Archive> Archive::OpenVolumes(const std::function<std::string(st
         crc = format::Crc32(crc, a.dirPayload_.data(), a.dirPayload_.size());
         if (crc != a.trailer_.directoryCrc)
             a.Damaged("its directory fails its checksum");
-        if (a.dirHeader_.sealed != a.header_.Hidden())
+        // From version 2 on the open directory of a protected archive carries its authenticator.
+        const bool authenticated = a.header_.Protected() && !a.header_.Hidden() && a.header_.version >= 2;
+        if (a.dirHeader_.sealed != a.header_.Hidden() || a.dirHeader_.authenticated != authenticated)
             a.Damaged("its directory does not match its header");
         if (!a.dirHeader_.sealed)
             a.LoadDirectory();
@@ -201,12 +203,25 @@ void Archive::Unlock(const std::optional<std::string>& password)
     } catch (const crypto::WrongKey&) {
         throw Failure(CrcError, shown_ + ": wrong password");
     }
-    if (!loaded_) {
-        try {
+    KeyKnown();
+}
+
+void Archive::KeyKnown()
+{
+    try {
+        if (!loaded_)
             LoadDirectory();
-        } catch (const format::FormatError& e) {
-            Damaged(e.what());
-        }
+    } catch (const format::FormatError& e) {
+        Damaged(e.what());
+    }
+    if (!dirHeader_.authenticated)
+        return;
+    const std::size_t open = dirPayload_.size() - format::kNonceSize - format::kTagSize;
+    try {
+        crypto::Open(*key_, dirPayload_.data() + open, format::kNonceSize + format::kTagSize,
+                     format::DirectoryAuthenticatedData(header_.id, dirHeader_, dirPayload_.data(), open));
+    } catch (const crypto::WrongKey&) {
+        Damaged("its directory fails authentication (members were added, dropped or changed in it)");
     }
 }
 
@@ -233,13 +248,7 @@ std::shared_ptr<const fs::File> Archive::VolumeFile(std::size_t index) const
 void Archive::UseKey(const crypto::Key& key)
 {
     key_ = key;
-    if (!loaded_) {
-        try {
-            LoadDirectory();
-        } catch (const format::FormatError& e) {
-            Damaged(e.what());
-        }
-    }
+    KeyKnown();
 }
 
 std::vector<std::size_t> Archive::FailingMembers(std::vector<std::size_t> members) const
@@ -320,7 +329,7 @@ format::BlockHeader Archive::ReadStoredBlock(std::uint32_t index, format::Bytes&
     format::BlockHeader header = format::DecodeBlockHeader(bh, sizeof bh);
     if (header.plainSize != entry.plainSize || header.payloadSize != entry.payloadSize)
         throw format::FormatError("block " + std::to_string(index) + " does not match the directory");
-    if (header.sealed != header_.Protected())
+    if (header.sealed != header_.Protected() || header.authenticated)
         throw format::FormatError("block " + std::to_string(index) + " is not sealed as the archive is");
     payload.resize(header.payloadSize);
     ReadAt(payload.data(), payload.size(), entry.offset + format::kBlockHeaderSize);

@@ -283,6 +283,15 @@ Builder::Builder(Sink& sink, format::Header header, const crypto::Key* key, int 
     : blockSize_(zstdLevel >= 9 ? 8u << 20 : 4u << 20), sink_(sink), header_(header), key_(key),
       level_(zstdLevel), pool_(pool)
 {
+    // Written in the newest format whatever the old archive's was; the verifier binds the version
+    // and the flags, so it is made again for them.
+    header_.version = format::kVersion;
+    if (header_.Protected()) {
+        if (!key_)
+            throw Failure(InternalError, "a protected archive is built without its key");
+        format::Bytes verifier = crypto::Seal(*key_, nullptr, 0, format::VerifierData(header_));
+        std::copy(verifier.begin(), verifier.end(), header_.verifier.begin());
+    }
     format::Bytes placeholder = format::EncodeHeader(header_);
     sink_.Write(placeholder.data(), placeholder.size());
     current_.reserve(blockSize_);
@@ -462,6 +471,17 @@ std::uint32_t Builder::Finish()
     // that (millions of empty files with like names) is stored as it is.
     if (dir_.members.size() > format::kMaxMembersPerDirectoryByte * packed.header.payloadSize)
         packed = codec::Pack(plain, 3, dirKey, adFor, false);
+    // The open directory of a protected archive is authenticated with the key, so that no member
+    // can be added, dropped or changed in it unnoticed by whoever has the password.
+    if (header_.Protected() && !header_.Hidden()) {
+        packed.header.authenticated = true;
+        format::Bytes tag =
+            crypto::Seal(*key_, nullptr, 0,
+                         format::DirectoryAuthenticatedData(id, packed.header, packed.payload.data(),
+                                                            packed.payload.size()));
+        packed.payload.insert(packed.payload.end(), tag.begin(), tag.end());
+        packed.header.payloadSize = static_cast<std::uint32_t>(packed.payload.size());
+    }
     format::Trailer trailer;
     trailer.directoryOffset = sink_.Position();
     format::Bytes bh = format::EncodeBlockHeader(packed.header);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "jar32/codec.h"
 #include "jar32/format.h"
@@ -110,6 +112,71 @@ inline jar32::format::Member RawMember(const std::string& name, std::uint32_t bl
     m.block = data.empty() ? jar32::format::kNoBlock : block;
     m.offset = data.empty() ? 0 : offset;
     return m;
+}
+
+inline jar32::format::Bytes ReadBytes(const stdfs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return jar32::format::Bytes(std::istreambuf_iterator<char>(file), {});
+}
+
+inline void WriteBytes(const stdfs::path& path, const jar32::format::Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Changes the header of a one-file archive and makes its checksum right, as anyone can.
+inline void RewriteHeader(const stdfs::path& path, const std::function<void(jar32::format::Header&)>& change)
+{
+    jar32::format::Bytes bytes = ReadBytes(path);
+    jar32::format::Header header = jar32::format::DecodeHeader(bytes.data(), bytes.size());
+    change(header);
+    const jar32::format::Bytes encoded = jar32::format::EncodeHeader(header);
+    std::copy(encoded.begin(), encoded.end(), bytes.begin());
+    WriteBytes(path, bytes);
+}
+
+// Rewrites the open directory of a one-file archive as a tool without the password can: change
+// edits the decoded directory, its authenticator stays as it was (or is dropped), and every
+// checksum is made right again.
+inline void RewriteDirectory(const stdfs::path& path,
+                             const std::function<void(jar32::format::Directory&)>& change,
+                             bool dropAuthenticator = false)
+{
+    namespace format = jar32::format;
+    const format::Bytes bytes = ReadBytes(path);
+    const format::Trailer trailer =
+        format::DecodeTrailer(bytes.data() + bytes.size() - format::kTrailerSize, format::kTrailerSize);
+    const std::uint8_t* at = bytes.data() + trailer.directoryOffset;
+    const format::BlockHeader old =
+        format::DecodeBlockHeader(at, format::kBlockHeaderSize, format::kMaxDirectoryPlain);
+    const std::uint8_t* payload = at + format::kBlockHeaderSize;
+    const format::Bytes plain = jar32::codec::Unpack(old, payload, nullptr, {});
+    format::Directory directory =
+        format::DecodeDirectory(plain.data(), plain.size(), trailer.directoryOffset, UINT64_MAX);
+    change(directory);
+    const format::Bytes newPlain = format::EncodeDirectory(directory);
+    format::Bytes newPayload = jar32::codec::Compress(newPlain.data(), newPlain.size(), 3);
+    format::BlockHeader header;
+    header.method = format::Method::Zstd;
+    header.plainSize = static_cast<std::uint32_t>(newPlain.size());
+    header.authenticated = old.authenticated && !dropAuthenticator;
+    if (header.authenticated)
+        newPayload.insert(newPayload.end(), payload + old.payloadSize - format::kNonceSize - format::kTagSize,
+                          payload + old.payloadSize);
+    header.payloadSize = static_cast<std::uint32_t>(newPayload.size());
+    format::Bytes out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(trailer.directoryOffset));
+    const format::Bytes headerBytes = format::EncodeBlockHeader(header);
+    out.insert(out.end(), headerBytes.begin(), headerBytes.end());
+    out.insert(out.end(), newPayload.begin(), newPayload.end());
+    format::Trailer newTrailer = trailer;
+    newTrailer.directorySize = headerBytes.size() + newPayload.size();
+    newTrailer.directoryCrc = format::Crc32(format::Crc32(0, headerBytes.data(), headerBytes.size()),
+                                            newPayload.data(), newPayload.size());
+    const format::Bytes trailerBytes = format::EncodeTrailer(newTrailer);
+    out.insert(out.end(), trailerBytes.begin(), trailerBytes.end());
+    WriteBytes(path, out);
 }
 
 } // namespace jar32test

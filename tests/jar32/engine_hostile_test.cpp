@@ -393,5 +393,111 @@ TEST_F(Hostile, RepackingUnpacksEachOldBlockOnce)
     EXPECT_EQ(code, jar32::Success);
 }
 
+class Authenticated : public Hostile {
+protected:
+    void SetUp() override
+    {
+        Hostile::SetUp();
+        Write("a.txt", "alpha");
+        Write("b.txt", "beta");
+        stdfs::create_directories(root / "src/d");
+        jar32::Options add = Opts(Command::Add, root / "t.j", {"a.txt", "b.txt", "d"});
+        add.password = "password1";
+        ASSERT_EQ(Run(add).code, jar32::Success);
+        ASSERT_EQ(Test().code, jar32::Success);
+    }
+    Result WithPassword(Command c, std::vector<std::string> names = {})
+    {
+        jar32::Options o = Opts(c, root / "t.j", std::move(names));
+        o.password = "password1";
+        o.outputDir = Win(root / "out");
+        return Run(o);
+    }
+    Result Test() { return WithPassword(Command::Test); }
+};
+
+// In a protected archive whose contents are not hidden, the directory is open to read but
+// authenticated with the key: whoever has the password notices any member added, dropped or
+// changed in it, and any attempt to pass the archive off as one of the format before that.
+TEST_F(Authenticated, ChangesToTheDirectoryAreNoticedWithThePassword)
+{
+    using jar32::format::Directory;
+    const auto erase = [](Directory& d, const std::string& name) {
+        std::erase_if(d.members, [&](const jar32::format::Member& m) { return m.name == name; });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Directory&)> change;
+        bool dropAuthenticator;
+        int code;
+    };
+    const Case cases[] = {
+        {"a member dropped", [&](Directory& d) { erase(d, "b.txt"); }, false, jar32::FatalError},
+        {"a folder dropped", [&](Directory& d) { erase(d, "d"); }, false, jar32::FatalError},
+        {"an empty member added",
+         [](Directory& d) {
+             jar32::format::Member m;
+             m.name = "new.txt";
+             d.members.push_back(m);
+         },
+         false, jar32::FatalError},
+        {"a mode changed",
+         [](Directory& d) {
+             for (auto& m : d.members)
+                 m.mode = 0777;
+         },
+         false, jar32::FatalError},
+        {"the authenticator dropped", [](Directory&) {}, true, jar32::FatalError},
+    };
+    const std::string before = Read(root / "t.j");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(root / "t.j", before);
+        RewriteDirectory(root / "t.j", c.change, c.dropAuthenticator);
+        const std::string tampered = Read(root / "t.j");
+        for (Command command : {Command::Test, Command::List, Command::Extract, Command::Delete}) {
+            Result r = WithPassword(command, command == Command::Delete ? std::vector<std::string>{"a.txt"}
+                                                                        : std::vector<std::string>{});
+            EXPECT_EQ(r.code, c.code) << static_cast<char>(command) << " " << r.err;
+        }
+        EXPECT_TRUE(Read(root / "t.j") == tampered); // d changed nothing
+        EXPECT_FALSE(stdfs::exists(root / "out/a.txt"));
+    }
+    // Claiming the format before authentication, without the password to make the verifier
+    // agree: the verifier fails.
+    Write(root / "t.j", before);
+    RewriteDirectory(
+        root / "t.j", [&](Directory& d) { erase(d, "b.txt"); }, true);
+    RewriteHeader(root / "t.j", [](jar32::format::Header& h) { h.version = 1; });
+    EXPECT_EQ(Test().code, jar32::CrcError);
+}
+
+// Archives written before the directory was authenticated are read as they were; t says that
+// their directory is not authenticated, and any change writes it authenticated.
+TEST_F(Authenticated, ArchivesOfTheFormerFormatStillReadAndAreAuthenticatedByAChange)
+{
+    RewriteDirectory(
+        root / "t.j", [](jar32::format::Directory&) {}, true);
+    RewriteHeader(root / "t.j", [](jar32::format::Header& h) {
+        const jar32::crypto::Key key = jar32::crypto::Unlock(h, "password1");
+        h.version = 1;
+        const jar32::format::Bytes verifier =
+            jar32::crypto::Seal(key, nullptr, 0, jar32::format::VerifierData(h));
+        std::copy(verifier.begin(), verifier.end(), h.verifier.begin());
+    });
+    Result t = Test();
+    EXPECT_EQ(t.code, jar32::Warning) << t.err;
+    EXPECT_NE(t.err.find("not authenticated"), std::string::npos) << t.err;
+    Result x = WithPassword(Command::Extract);
+    EXPECT_EQ(x.code, jar32::Success) << x.err;
+    EXPECT_EQ(Read(root / "out/b.txt"), "beta");
+    Write("c.txt", "gamma");
+    EXPECT_EQ(WithPassword(Command::Add, {"c.txt"}).code, jar32::Success);
+    EXPECT_EQ(ReadBytes(root / "t.j")[20], jar32::format::kVersion);
+    t = Test();
+    EXPECT_EQ(t.code, jar32::Success) << t.err;
+    EXPECT_EQ(t.err, "");
+}
+
 } // namespace
 } // namespace jar32test

@@ -85,7 +85,8 @@ TEST(Format, HeaderRefusesImpossibleValues)
              h.kdfOps = 0;
              h.kdfMemKiB = 65536;
          }},
-        {"newer version", [](Header& h) { h.version = 2; }},
+        {"newer version", [](Header& h) { h.version = kVersion + 1; }},
+        {"version 0", [](Header& h) { h.version = 0; }},
     };
     for (const Case& c : cases) {
         Header h;
@@ -237,6 +238,16 @@ TEST(Format, BlockHeaderChecks)
     EXPECT_THROW(DecodeBlockHeader(stored.data(), stored.size()), FormatError);
     Bytes sealed = EncodeBlockHeader(BlockHeader{Method::Zstd, true, 10, 39});
     EXPECT_THROW(DecodeBlockHeader(sealed.data(), sealed.size()), FormatError);
+    // An authenticated payload is open bytes and 40 of authenticator: byte 1 is 2.
+    Bytes authenticated = EncodeBlockHeader(BlockHeader{Method::Stored, false, 10, 50, true});
+    EXPECT_EQ(authenticated[1], 2);
+    BlockHeader a = DecodeBlockHeader(authenticated.data(), authenticated.size());
+    EXPECT_TRUE(a.authenticated);
+    EXPECT_FALSE(a.sealed);
+    authenticated = EncodeBlockHeader(BlockHeader{Method::Stored, false, 10, 49, true});
+    EXPECT_THROW(DecodeBlockHeader(authenticated.data(), authenticated.size()), FormatError);
+    authenticated[1] = 3;
+    EXPECT_THROW(DecodeBlockHeader(authenticated.data(), authenticated.size()), FormatError);
 }
 
 TEST(Format, AttributeLetters)
@@ -286,6 +297,32 @@ TEST(Codec, DecompressTrustsNoDeclaredSize)
     EXPECT_EQ(jar32::codec::Decompress(frame.data(), frame.size(), 5000), text);
     EXPECT_THROW(jar32::codec::Decompress(frame.data(), frame.size(), 4999), FormatError);
     EXPECT_THROW(jar32::codec::Decompress(frame.data(), frame.size() - 1, 5000), FormatError);
+}
+
+// From version 2 on the verifier covers the version and the flags: neither can be changed without
+// the password. Version 1 archives, whose verifier covers neither, still open.
+TEST(Crypto, TheVerifierBindsVersionAndFlags)
+{
+    jar32::crypto::SetKdfLimitsForTesting(1, 8 * 1024);
+    Header h;
+    h.id.fill(1);
+    jar32::crypto::Key key;
+    jar32::crypto::Protect(h, "password1", key);
+    ASSERT_EQ(h.version, kVersion);
+    EXPECT_NO_THROW(jar32::crypto::Unlock(h, "password1"));
+    for (void (*change)(Header&) : {+[](Header& x) { x.version = 1; }, +[](Header& x) { x.flags |= kLocked; },
+                                    +[](Header& x) { x.flags |= kHidden; }}) {
+        Header changed = h;
+        change(changed);
+        EXPECT_THROW(jar32::crypto::Unlock(changed, "password1"), jar32::crypto::WrongKey);
+    }
+    Header old = h;
+    old.version = 1;
+    Bytes verifier = jar32::crypto::Seal(key, nullptr, 0, VerifierData(old));
+    std::copy(verifier.begin(), verifier.end(), old.verifier.begin());
+    EXPECT_NO_THROW(jar32::crypto::Unlock(old, "password1"));
+    old.flags |= kLocked;
+    EXPECT_NO_THROW(jar32::crypto::Unlock(old, "password1"));
 }
 
 TEST(Crypto, WrongPasswordIsRefused)
