@@ -78,14 +78,15 @@ LRESULT TFileDrag::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     return CallWindowProcA(OldWndProc, OwnerHandle, Msg, wParam, lParam);
 }
 
-void TFileDrag::ReadDroppedFiles(HDROP Drop)
+int ReadDropNames(HDROP Drop, TStringList* NameWithPath, TStringList* NameOnly, TStringList* Extension)
 {
+    // Sized per name, so that a name is read whole whatever its length.
     std::vector<char> buffer(128);
     NameWithPath->Clear();
     NameOnly->Clear();
     Extension->Clear();
-    fileCount_ = static_cast<int>(DragQueryFileA(Drop, 0xFFFFFFFF, nullptr, 0));
-    for (int i = 0; i < fileCount_; ++i) {
+    const int count = static_cast<int>(DragQueryFileA(Drop, 0xFFFFFFFF, nullptr, 0));
+    for (int i = 0; i < count; ++i) {
         const UINT needed = DragQueryFileA(Drop, static_cast<UINT>(i), nullptr, 0) + 1;
         if (needed > buffer.size())
             buffer.resize(needed);
@@ -108,6 +109,12 @@ void TFileDrag::ReadDroppedFiles(HDROP Drop)
                            ? AnsiString()
                            : name.SubString(extensionStart, name.Length() - extensionStart + 1));
     }
+    return count;
+}
+
+void TFileDrag::ReadDroppedFiles(HDROP Drop)
+{
+    fileCount_ = ReadDropNames(Drop, NameWithPath, NameOnly, Extension);
     DragFinish(Drop);
     if (OnDrop)
         OnDrop(this);

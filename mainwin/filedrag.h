@@ -46,3 +46,8 @@ private:
     WNDPROC OldWndProc = nullptr;
     WNDPROC NewWndProc = nullptr;
 };
+
+// Reads the names of a drop handle (a drop on a window, or the clipboard's file list) into the
+// three lists, emptied first, in the handle's order: each full name, the text after its last
+// backslash, and the text after the first dot of that (empty without a dot). Returns their number.
+int ReadDropNames(HDROP Drop, TStringList* NameWithPath, TStringList* NameOnly, TStringList* Extension);
