@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/CommandJob.h"
 #include "archive/DoneOnExit.h"
 #include "dialogs/DeleteDialog_unit.h"
 #include "dialogs/ExtractDialog_unit.h"
@@ -48,34 +49,6 @@ AnsiString ListFileText(const TRadioButton* AllFiles, const TRadioButton* WildCa
     for (TListItem* row = NextSelected(list, nullptr); row != nullptr; row = NextSelected(list, row))
         text += " " + Quoted(RowName(row));
     return text;
-}
-
-// Runs write, which writes job files. A file that cannot be written is reported in an information
-// box and ends the command: false, and the argument file, which may hold the password or a part
-// of it, does not stay behind.
-template <class Write> bool Written(TMain& main, Write&& write)
-{
-    try {
-        write();
-        return true;
-    } catch (const AnsiString& text) {
-        DeleteFileA(main.ArgsFile.c_str());
-        MessageDlg(text, mtInformation, TMsgDlgButtons{mbOK}, 0);
-        return false;
-    }
-}
-
-// Runs the job whose argument file is written, directly or through the batch file as the run
-// mode says. False when the batch file cannot be written (reported) or the job failed (reported
-// by Execute).
-bool RunJob(TMain& main, const AnsiString& WorkingDir, bool ShowConsole)
-{
-    const AnsiString commandLine = main.Jar32CommandLine();
-    if (main.RunDirect)
-        return main.Execute(commandLine, WorkingDir, ShowConsole);
-    if (!Written(main, [&] { main.WriteFile(main.BatchFile, commandLine); }))
-        return false;
-    return main.Execute(main.BatchFile, WorkingDir, ShowConsole);
 }
 
 // The destination as the extract dialog left it, in the form the job gets and the settings keep:

@@ -1,6 +1,7 @@
 // The main window's one-time set-up at its first activation, and what its closing does.
 #include <memory>
 
+#include "dialogs/AddDialog1_unit.h"
 #include "dialogs/Config_unit.h"
 #include "mainwin/Main_unit.h"
 #include "mainwin/filedrag.h"
@@ -54,6 +55,7 @@ void TMain::FormActivate(TObject* Sender)
     ReadAllSettings();
     OpenDialog1->InitialDir = GetStartUpFolder();
     DeleteTempFile();
+    AddDialog1->ResetOptions();
     SetCurrentFile("");
     FileDrag1->EnableDrop = true;
     if (ParamCount() >= 1)

@@ -123,6 +123,7 @@ void TMain::CreateToolBar()
     }
     NewBtn->OnClick = Bind(this, &TMain::NewBtnClick);
     OpenBtn->OnClick = Bind(this, &TMain::OpenBtnClick);
+    AddBtn->OnClick = Bind(this, &TMain::AddBtnClick);
     ExtractBtn->OnClick = Bind(this, &TMain::ExtractBtnClick);
     DeleteBtn->OnClick = Bind(this, &TMain::DeleteBtnClick);
     ViewBtn->OnClick = Bind(this, &TMain::ViewBtnClick);
@@ -285,6 +286,8 @@ void TMain::CreateMenus()
     Openarchive1->OnClick = Bind(this, &TMain::OpenBtnClick);
     Close1->OnClick = Bind(this, &TMain::Close1Click);
     // "&Test" has no handler: choosing it does nothing.
+    for (TMenuItem* item : {Add1, Addfiles1})
+        item->OnClick = Bind(this, &TMain::AddBtnClick);
     for (TMenuItem* item : {Extract1, Extractfiles1})
         item->OnClick = Bind(this, &TMain::ExtractBtnClick);
     for (TMenuItem* item : {Delete1, Deletefiles1})

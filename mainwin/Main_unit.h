@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dialogs/PasswordRule.h" // IsPasswordValid, the rule CheckPassword applies
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Forms.h"
@@ -206,6 +207,24 @@ public:
     void DeleteBtnClick(TObject* Sender);
     void ViewBtnClick(TObject* Sender);
 
+    // Adding files (archive/AddCommand.cpp).
+    // One road of adding files to an archive: with fromDrop false the add dialog's, on
+    // ArchiveName (the drop road, with fromDrop true, is not there yet and adds nothing). True
+    // only when a job ran and Jar32 reported success; the busy look has ended, and nothing has
+    // been listed again: the callers list.
+    bool AddFiles(const AnsiString& ArchiveName, bool fromDrop);
+    // The job every road of adding ends with: writes the list file (List) and then the argument
+    // file (Arguments), and runs Jar32 directly or through the batch file as RunDirect says, in
+    // WorkingDir, with its own console when Console is set. A job file that cannot be written is
+    // reported and nothing runs (false). True when Jar32 reported success. It leaves the busy
+    // look on: the caller ends it (Done) or lets the listing that follows end it.
+    bool RunAddJob(const AnsiString& List, const AnsiString& Arguments, const AnsiString& WorkingDir,
+                   bool Console);
+    // The tool-bar button, "&Add..." (Ctrl+A) and the pop-up's "Add Files": the add dialog's road,
+    // the archive listed again after a successful add (and closed when that listing fails), and the
+    // member list focused.
+    void AddBtnClick(TObject* Sender);
+
     // False, after the error box "Password not valid !", when a password is set that breaks the
     // password rule: a command that would pass it on stops there (mainwin/Password.cpp).
     bool CheckPassword();
@@ -269,6 +288,10 @@ public:
     void StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
 
 private:
+    // The add dialog's road: the dialog on the default add folder with the password preset, the
+    // password and the folder taken back, then the job (RunAddJob) in the temporary folder for
+    // full names, else in the dialog's folder.
+    bool AddThroughDialog(const AnsiString& ArchiveName);
     void CreateToolBar();
     void CreateMenus();
     void CreateListAndStatusBar();
@@ -293,11 +316,6 @@ extern TMain* Main;
 // is empty (nothing shown yet) the row alone is the selection (mainwin/MemberList.cpp).
 void AddToSelection(const AnsiString& CurrentText, TListItem* Item, std::int32_t& Count, std::int64_t& Total,
                     AnsiString& NewText);
-
-// The one password rule of the program (mainwin/Password.cpp): "?" (Jar32 asks for it), or at
-// least 8 characters with no blank, tab, double quote or other control character, so that a
-// password can never split or end the argument line it travels in. The empty text is invalid.
-bool IsPasswordValid(const AnsiString& Password);
 
 // The recent list's helpers (mainwin/Archives.cpp).
 bool ListContains(const AnsiString& Text, TStringList* List);

@@ -1,9 +1,11 @@
 // Every form the program shows, as designed: each text on a label, button, check box, radio
-// button or group frame fits its designed place at its designed font.
+// button or group frame fits its designed place at its designed font, on every page of a page
+// control.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
 
@@ -115,6 +118,7 @@ TEST_F(DesignedTextsTest, EveryDesignedTextFitsItsPlace)
     Application->ShowMainForm = false;
     Application->Terminate(); // the entry point makes the six forms; the loop ends at once
     ASSERT_EQ(0, WinMain());
+    Main->FirstActivate = false; // the test program's own arguments name no archive to open
     // The two windows made only when needed.
     auto about = std::make_unique<TAboutBox>(Application);
     auto output = std::make_unique<TErrorForm>(Application);
@@ -134,6 +138,17 @@ TEST_F(DesignedTextsTest, EveryDesignedTextFitsItsPlace)
         for (QWidget* w : shown.form->Widget()->findChildren<QWidget*>())
             texts += !TextOf(w).isEmpty();
         Check(shown.form->Widget(), shown.name, clipped);
+        // Every page of a page control, each while it is the one shown.
+        for (QTabWidget* tabs : shown.form->Widget()->findChildren<QTabWidget*>()) {
+            const int first = tabs->currentIndex();
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                Check(tabs->widget(page), shown.name + std::string(", page ") + std::to_string(page + 1),
+                      clipped);
+            }
+            tabs->setCurrentIndex(first);
+        }
         shown.form->Visible = false;
     }
     EXPECT_GE(texts, 9) << "the tool bar's seven captions and the two OK buttons at least";

@@ -1,7 +1,7 @@
 // The first activation of the shown main window, through real window activation: the job files
-// swept (an earlier run's and the six just named), no archive current, drops enabled, the archive
-// named on the command line opened and listed, the list focused; and activating again repeats
-// nothing. The recording fakejar32 stands behind "c:\jar\jar32.exe".
+// swept (an earlier run's and the six just named), the add dialog's options reset, no archive current, drops
+// enabled, the archive named on the command line opened and listed, the list focused; and activating again
+// repeats nothing. The recording fakejar32 stands behind "c:\jar\jar32.exe".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/AddDialog1_unit.h"
 #include "mainwin/Main_unit.h"
 #include "mainwin/filedrag.h"
 #include "platform/components/ExtListView.h"
@@ -18,6 +19,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/processenv.h"
@@ -60,6 +62,7 @@ protected:
         main = new TMain(Application);
         Main = main;
         main->DoCreate();
+        AddDialog1 = new TAddDialog1(Application);
         temp = DriveC() / "windows" / "temp";
     }
     void TearDown() override
@@ -70,6 +73,8 @@ protected:
         Main = nullptr;
         delete Configuration;
         Configuration = nullptr;
+        delete AddDialog1;
+        AddDialog1 = nullptr;
         script.reset();
         jar.reset();
         Arguments({});
@@ -119,9 +124,22 @@ TEST_F(FirstActivateTest, StartsWithNoArchiveAndNoJobFileLeft)
     WriteText(temp / "kvr1A2B.TMP", "an old listing");
     WriteText(temp / "kvr1A2B.TMP.bat", "an old batch line");
     WriteText(temp / "notes.txt", "not ours");
+    // The add dialog's four boxes left elsewhere, and a text typed into one.
+    AddDialog1->Action->ItemIndex = 2;
+    AddDialog1->Compression->Text = "typed";
+    AddDialog1->ArchivebitsBox->ItemIndex = 1;
+    AddDialog1->Spandisksize->ItemIndex = 4;
+    AddDialog1->AddBtn->Caption = "Move";
     ASSERT_TRUE(main->FirstActivate);
     Show();
     EXPECT_FALSE(main->FirstActivate);
+    // They are back on their first choices (the disk size on its second); the button keeps its
+    // caption.
+    EXPECT_EQ(0, AddDialog1->Action->ItemIndex.Get());
+    EXPECT_EQ(AnsiString("Best"), AddDialog1->Compression->Text.Get());
+    EXPECT_EQ(0, AddDialog1->ArchivebitsBox->ItemIndex.Get());
+    EXPECT_EQ(AnsiString("1440 kb"), AddDialog1->Spandisksize->Text.Get());
+    EXPECT_EQ(AnsiString("Move"), AddDialog1->AddBtn->Caption.Get());
     // The six names are chosen in the temporary folder, and the empty files that choosing them
     // made are swept again, with the earlier run's.
     for (const std::string& name : JobFileNames())

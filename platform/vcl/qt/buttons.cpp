@@ -262,7 +262,8 @@ void TPageControl::AddPage(TTabSheet* sheet)
         tabs_->addTab(w, ToQ(sheet->text_));
         tabs_->setTabVisible(tabs_->indexOf(w), sheet->tabVisible_);
         settingFromCode_ = false;
-        w->show();
+        // Only the page shown is visible: the others, not laid out yet, must not count as shown.
+        w->setVisible(tabs_->currentWidget() == w);
     }
 }
 

@@ -387,11 +387,18 @@ TEST_F(Pages, SheetsHoldTheirControlsAndCodeChoosesThePageSilently)
     pages->OnChange = [&](TObject*) { ++changes; };
     EXPECT_EQ(2, pages->PageCount.Get());
     EXPECT_EQ(QStringLiteral("&More switches"), pages->Tabs()->tabText(1));
+    // Only the first page shows: the second, its controls with it, waits for its tab.
+    form->Visible = true;
+    EXPECT_TRUE(options->Widget()->isVisibleTo(form->Widget()));
+    EXPECT_FALSE(more->Widget()->isVisibleTo(form->Widget()));
+    EXPECT_FALSE(box->Widget()->isVisibleTo(form->Widget()));
     pages->ActivePage = more;
     EXPECT_EQ(1, pages->ActivePageIndex.Get());
     EXPECT_EQ(0, changes);
     EXPECT_EQ(form.get(), box->GetParentForm());
     EXPECT_EQ(more->Widget(), box->Widget()->parentWidget());
+    EXPECT_TRUE(box->Widget()->isVisibleTo(form->Widget()));
+    EXPECT_FALSE(options->Widget()->isVisibleTo(form->Widget()));
     pages->Tabs()->setCurrentIndex(0); // as a click on the tab does
     EXPECT_EQ(1, changes);
 }

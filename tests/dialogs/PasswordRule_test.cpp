@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mainwin/Main_unit.h"
+#include "dialogs/PasswordRule.h"
 
 namespace {
 
