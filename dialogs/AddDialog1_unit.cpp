@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogs/AddSwitches.h"
+#include "dialogs/FormControls.h"
 #include "dialogs/PasswordRule.h"
 #include "filelist/listviewcomp.h"
 #include "platform/components/RzFilSys.h"
@@ -42,37 +43,6 @@ std::optional<AnsiString> SwitchValue(const AnsiString& value)
             return std::nullopt;
     }
     return blank ? "\"" + value + "\"" : value;
-}
-
-TCheckBox* MakeCheckBox(TAddDialog1* form, TWinControl* parent, int left, int top, int width,
-                        const char* caption)
-{
-    auto* box = new TCheckBox(form);
-    box->Parent = parent;
-    box->SetBounds(left, top, width, 17);
-    box->Caption = caption;
-    return box;
-}
-
-TComboBox* MakeComboBox(TAddDialog1* form, TWinControl* parent, int left, int top, int width,
-                        std::initializer_list<const char*> items, int chosen)
-{
-    auto* box = new TComboBox(form);
-    box->Parent = parent;
-    box->SetBounds(left, top, width, 21);
-    for (const char* item : items)
-        box->Items->Add(item);
-    box->ItemIndex = chosen;
-    return box;
-}
-
-TLabel* MakeLabel(TAddDialog1* form, TWinControl* parent, int left, int top, int width, const char* caption)
-{
-    auto* label = new TLabel(form);
-    label->Parent = parent;
-    label->SetBounds(left, top, width, 13);
-    label->Caption = caption;
-    return label;
 }
 
 TSpeedButton* MakeSpeedButton(TAddDialog1* form, int left, const char* hint, const char* glyph)
@@ -160,18 +130,21 @@ TAddDialog1::TAddDialog1(TComponent* Owner) : TForm(Owner)
     WilcardBox->Enabled = false;
 
     Label1 = MakeLabel(this, TabSheet1, 6, 36, 100, "Action:");
-    Action = MakeComboBox(this, TabSheet1, 112, 32, 138, {"Add", "Freshen", "Move", "Update"}, 0);
+    Action = MakeComboBox(this, TabSheet1, 112, 32, 138, {"Add", "Freshen", "Move", "Update"});
+    Action->ItemIndex = 0;
     Action->Hint = "What to do ?";
     Action->OnChange = Bind(this, &TAddDialog1::ActionChange);
     Label2 = MakeLabel(this, TabSheet1, 6, 62, 100, "Compression");
-    Compression = MakeComboBox(this, TabSheet1, 112, 58, 138, {"Best", "Better", "Normal", "Fast"}, 0);
+    Compression = MakeComboBox(this, TabSheet1, 112, 58, 138, {"Best", "Better", "Normal", "Fast"});
+    Compression->ItemIndex = 0;
 
     SpandiskBox = MakeCheckBox(this, TabSheet1, 6, 86, 244, "Span multiple disk");
     SpandiskBox->OnClick = Bind(this, &TAddDialog1::SpandiskBoxClick);
     Label4 = MakeLabel(this, TabSheet1, 6, 112, 120, "Multiple disk spanning:");
     Label4->Enabled = false;
     Spandisksize = MakeComboBox(this, TabSheet1, 130, 108, 120,
-                                {"2880 kb", "1440 kb", "  720 kb", "  360 kb ", "Autodetect"}, 1);
+                                {"2880 kb", "1440 kb", "  720 kb", "  360 kb ", "Autodetect"});
+    Spandisksize->ItemIndex = 1;
     Spandisksize->Enabled = false;
 
     RecurseFolders = MakeCheckBox(this, TabSheet1, 6, 138, 118, "Recurse folders");
@@ -182,19 +155,23 @@ TAddDialog1::TAddDialog1(TComponent* Owner) : TForm(Owner)
     // "&Switches": switches that take a value, each value usable while its box is ticked.
     Archivebits = MakeCheckBox(this, TabSheet2, 6, 8, 96, "Archive bits:");
     Archivebits->OnClick = Bind(this, &TAddDialog1::ArchivebitsClick);
-    ArchivebitsBox = MakeComboBox(this, TabSheet2, 104, 6, 146, {"Reset", "Set"}, 0);
+    ArchivebitsBox = MakeComboBox(this, TabSheet2, 104, 6, 146, {"Reset", "Set"});
+    ArchivebitsBox->ItemIndex = 0;
     ArchivebitsBox->Enabled = false;
     Timestamp = MakeCheckBox(this, TabSheet2, 6, 30, 96, "Time-Stamp:");
     Timestamp->OnClick = Bind(this, &TAddDialog1::TimestampClick);
-    TimestampBox = MakeComboBox(this, TabSheet2, 104, 28, 146, {"Newest", "Original"}, 0);
+    TimestampBox = MakeComboBox(this, TabSheet2, 104, 28, 146, {"Newest", "Original"});
+    TimestampBox->ItemIndex = 0;
     TimestampBox->Enabled = false;
     FreshenCheckBox = MakeCheckBox(this, TabSheet2, 6, 52, 96, "Freshen:");
     FreshenCheckBox->OnClick = Bind(this, &TAddDialog1::FreshenCheckBoxClick);
-    FreshenOptions = MakeComboBox(this, TabSheet2, 104, 50, 146, {"Older files", "Diff. files"}, 0);
+    FreshenOptions = MakeComboBox(this, TabSheet2, 104, 50, 146, {"Older files", "Diff. files"});
+    FreshenOptions->ItemIndex = 0;
     FreshenOptions->Enabled = false;
     UpdateCheckBox = MakeCheckBox(this, TabSheet2, 6, 74, 96, "Update:");
     UpdateCheckBox->OnClick = Bind(this, &TAddDialog1::UpdateCheckBoxClick);
-    UpdateBox = MakeComboBox(this, TabSheet2, 104, 72, 146, {"New + Old", "New + Diff."}, 0);
+    UpdateBox = MakeComboBox(this, TabSheet2, 104, 72, 146, {"New + Old", "New + Diff."});
+    UpdateBox->ItemIndex = 0;
     UpdateBox->Enabled = false;
 
     PasswordCheckBox = MakeCheckBox(this, TabSheet2, 6, 96, 96, "Password:");

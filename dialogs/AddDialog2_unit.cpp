@@ -1,5 +1,6 @@
 #include "dialogs/AddDialog2_unit.h"
 
+#include "dialogs/FormControls.h"
 #include "platform/components/ToolEdit.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -12,35 +13,6 @@ TAddDialog2* AddDialog2 = nullptr;
 namespace {
 
 const char* const BothTitles = "New file/Open file";
-
-TLabel* MakeLabel(TAddDialog2* form, TWinControl* parent, int left, int top, const char* caption)
-{
-    auto* label = new TLabel(form);
-    label->Parent = parent;
-    label->SetBounds(left, top, 0, 13);
-    label->Caption = caption;
-    return label;
-}
-
-TComboBox* MakeBox(TAddDialog2* form, int left, int top, int width, std::initializer_list<const char*> items)
-{
-    auto* box = new TComboBox(form);
-    box->Parent = form;
-    box->SetBounds(left, top, width, 21);
-    for (const char* item : items)
-        box->Items->Add(item);
-    return box;
-}
-
-TCheckBox* MakeCheckBox(TAddDialog2* form, TWinControl* parent, int left, int top, int width,
-                        const char* caption)
-{
-    auto* box = new TCheckBox(form);
-    box->Parent = parent;
-    box->SetBounds(left, top, width, 17);
-    box->Caption = caption;
-    return box;
-}
 
 } // namespace
 
@@ -55,8 +27,8 @@ TAddDialog2::TAddDialog2(TComponent* Owner) : TForm(Owner)
     Font->Height = -11;
     ShowHint = true;
 
-    Label5 = MakeLabel(this, this, 8, 10, "Number of files dropped:");
-    Label6 = MakeLabel(this, this, 148, 10, "0");
+    Label5 = MakeLabel(this, this, 8, 10, 0, "Number of files dropped:");
+    Label6 = MakeLabel(this, this, 148, 10, 0, "0");
     Label6->AutoSize = false;
     Label6->Width = 60;
 
@@ -67,7 +39,7 @@ TAddDialog2::TAddDialog2(TComponent* Owner) : TForm(Owner)
     Panel1->BevelInner = bvRaised;
     Panel1->BevelOuter = bvLowered;
     Panel1->Caption = "";
-    Label1 = MakeLabel(this, Panel1, 10, 8, "Add to Archive:");
+    Label1 = MakeLabel(this, Panel1, 10, 8, 0, "Add to Archive:");
     FilenameEdit1 = new TFilenameEdit(this);
     FilenameEdit1->Parent = Panel1;
     FilenameEdit1->SetBounds(10, 26, 249, 21);
@@ -87,19 +59,20 @@ TAddDialog2::TAddDialog2(TComponent* Owner) : TForm(Owner)
     OpenBtn->OnClick = Bind(this, &TAddDialog2::OpenBtnClick);
 
     // How: the three boxes, whose texts stand in until the commands choose an item before each use.
-    Label2 = MakeLabel(this, this, 8, 134, "Action:");
-    Action = MakeBox(this, 136, 130, 141, {"Add", "Freshen", "Move", "Update"});
+    Label2 = MakeLabel(this, this, 8, 134, 0, "Action:");
+    Action = MakeComboBox(this, this, 136, 130, 141, {"Add", "Freshen", "Move", "Update"});
     Action->Text = "Action";
     Action->OnChange = Bind(this, &TAddDialog2::ActionChange);
-    Label3 = MakeLabel(this, this, 8, 162, "Compression:");
-    Compression = MakeBox(this, 136, 158, 141, {"Best", "Better", "Normal", "Fast"});
+    Label3 = MakeLabel(this, this, 8, 162, 0, "Compression:");
+    Compression = MakeComboBox(this, this, 136, 158, 141, {"Best", "Better", "Normal", "Fast"});
     Compression->Text = "Compression";
     SpandiskBox = MakeCheckBox(this, this, 8, 188, 269, "Span multiple disk");
     SpandiskBox->OnClick = Bind(this, &TAddDialog2::SpandiskBoxClick);
-    Label4 = MakeLabel(this, this, 8, 214, "Multiple disk spanning:");
+    Label4 = MakeLabel(this, this, 8, 214, 0, "Multiple disk spanning:");
     Label4->Enabled = false;
-    Spandisksize = MakeBox(this, 136, 210, 141,
-                           {"    2880 kb", "    1440 kb", "      720 kb", "      360 kb ", "Autodetect"});
+    Spandisksize =
+        MakeComboBox(this, this, 136, 210, 141,
+                     {"    2880 kb", "    1440 kb", "      720 kb", "      360 kb ", "Autodetect"});
     Spandisksize->Text = "";
     Spandisksize->Enabled = false;
 

@@ -23,8 +23,7 @@
 #include "platform/components/SpeedBar.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/archive/fakejar32.h"
-#include "tests/mainwin/main_fixture.h"
+#include "tests/archive/commands_fixture.h"
 
 namespace {
 
@@ -36,31 +35,16 @@ using listingtest::Linux;
 using listingtest::Row;
 using listingtest::Win;
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+using commandstest::FatalQuestion;
+using commandstest::Quoted;
 
-const std::string FatalQuestion = "A fatal error has happened !\nDo you want to see the Jar32 output ?";
-
-class CommandsTest : public listingtest::MainWindowTest {
+class CommandsTest : public commandstest::JobCommandTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        // A shown console runs on the test's own terminal, never in a window of the desktop.
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            if (const char* value = std::getenv(name))
-                savedEnv.emplace_back(name, value);
-            ::unsetenv(name);
-        }
+        JobCommandTest::SetUp();
         ExtractDialog = new TExtractDialog(Application);
         DeleteDialog = new TDeleteDialog(Application);
-        fs::create_directories(work / "my archives");
-        archive = Win(work / "my archives" / "two words.j");
-        main->CurrentArchive = archive.c_str();
-        main->RunDirect = true;
-        main->ShowConsole = false;
         destination = Win(work / "out dir");
     }
     void TearDown() override
@@ -69,20 +53,9 @@ protected:
         ExtractDialog = nullptr;
         delete DeleteDialog;
         DeleteDialog = nullptr;
-        MainWindowTest::TearDown();
-        for (const auto& [name, value] : savedEnv)
-            ::setenv(name.c_str(), value.c_str(), 1);
+        JobCommandTest::TearDown();
     }
 
-    // The recording archiver in place of jar32, answering every run with this exit code.
-    FakeJar32& Fake(int exitCode = 0, const std::string& out = "")
-    {
-        fake.reset(); // its environment goes before the next one's comes
-        fake = std::make_unique<FakeJar32>(root / ("fake-" + std::to_string(++fakes)));
-        fake->Answer(out, exitCode);
-        main->Jar32Path = FakeJar32::Program().c_str();
-        return *fake;
-    }
     // The rows a listing would give, none selected.
     void FourRows()
     {
@@ -116,16 +89,6 @@ protected:
             DeleteDialog->OKBtn->Click();
         });
     }
-    void ExpectBox(TMsgDlgType type, const std::string& text, int answer = mrOk)
-    {
-        script->ExpectBox(
-            type, type == mtError && answer != mrOk ? TMsgDlgButtons{mbYes, mbNo} : TMsgDlgButtons{mbOK},
-            text.c_str(), answer);
-    }
-    std::string ListFile() const { return main->ListFile.str(); }
-    std::string ArgsFile() const { return main->ArgsFile.str(); }
-    std::vector<std::string> JobArgv() const { return {FakeJar32::Program(), "@" + ArgsFile()}; }
-    std::string TempCwd() const { return fs::canonical(Linux(main->TempFolder)).string(); }
     // The view folders left in the temporary folder.
     std::vector<fs::path> ViewFolders() const
     {
@@ -136,11 +99,7 @@ protected:
         return found;
     }
 
-    std::string archive;
     std::string destination;
-    std::unique_ptr<FakeJar32> fake;
-    int fakes = 0;
-    std::vector<std::pair<std::string, std::string>> savedEnv;
 };
 
 // ---- argument lines -------------------------------------------------------------------------------

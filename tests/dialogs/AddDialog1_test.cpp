@@ -32,6 +32,7 @@
 #include "platform/vcl/Testing.h"
 #include "platform/win32/crt.h"
 #include "platform/win32/paths.h"
+#include "tests/dialogs/dialog_input.h"
 #include "tests/platform/win32/prefix_fixture.h"
 
 namespace {
@@ -39,62 +40,11 @@ namespace {
 namespace fs = std::filesystem;
 using kvtest::WriteText;
 
-// Brings the page a control sits on to the front, as the user would before using it.
-void Reveal(TControl* control)
-{
-    for (TControl* c = control; c != nullptr; c = c->Parent.Get())
-        if (auto* sheet = dynamic_cast<TTabSheet*>(c)) {
-            sheet->PageControl.Get()->ActivePage = sheet;
-            QCoreApplication::processEvents();
-        }
-}
-
-// A click where the user clicks: on a check box's mark, else in the middle.
-void Click(TControl* control)
-{
-    Reveal(control);
-    QWidget* widget = control->Widget();
-    const bool mark = dynamic_cast<TCheckBox*>(control) != nullptr;
-    QTest::mouseClick(widget, Qt::LeftButton, {},
-                      mark ? QPoint(6, widget->height() / 2) : widget->rect().center());
-}
-
-// Ticks or unticks a check box as the user does, by clicking it when it is not as wanted.
-void Tick(TCheckBox* box, bool ticked = true)
-{
-    if (box->Checked != ticked)
-        Click(box);
-}
-
-// A key pressed and released in a control that has the focus.
-void Key(TWinControl* control, Qt::Key key)
-{
-    Reveal(control);
-    control->SetFocus();
-    QTest::keyClick(control->Widget(), key);
-}
-
-// Text typed into an edit or the edit of a drop-down box, replacing what it held.
-void Type(TWinControl* control, const std::string& text)
-{
-    Reveal(control);
-    QWidget* widget = control->Widget();
-    QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        edit = combo->lineEdit();
-    ASSERT_NE(nullptr, edit);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, QString::fromStdString(text));
-}
-
-// An item picked from a drop-down box's list, as the user picks it.
-void Pick(TComboBox* box, int index)
-{
-    emit box->Box()->activated(index); // a pick from the open list
-    box->Box()->setCurrentIndex(index);
-}
+using dialoginput::Click;
+using dialoginput::Key;
+using dialoginput::Pick;
+using dialoginput::Tick;
+using dialoginput::Type;
 
 class AddDialogTest : public kvtest::PrefixTest {
 protected:

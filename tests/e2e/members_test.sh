@@ -63,49 +63,7 @@ export KAVRUM_TERMINAL=$work/terminal.sh KAVRUM_OPEN=$work/opener.sh
 "$bin/kavrum" "$path" >"$work/kavrum.log" 2>&1 &
 pid=$!
 
-fail() {
-    echo "members_test: $1" >&2
-    xwininfo -root -tree 2>/dev/null | grep '"' >&2 || true
-    echo "--- kavrum:" >&2; cat "$work/kavrum.log" >&2
-    echo "--- console:" >&2; cat "$work/console.log" >&2 2>/dev/null || true
-    import -window root "$stem-failed.png" 2>/dev/null || true
-    kill "$pid" 2>/dev/null || true
-    exit 1
-}
-alive() { kill -0 "$pid" 2>/dev/null || fail "kavrum ended early"; }
-# wait_for WHAT COMMAND...: up to 60 s for the command to succeed.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 600); do
-        alive
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    fail "no $what after 60 s"
-}
-# The shown window of this exact title (the search takes a regular expression).
-window() {
-    local pattern
-    pattern=$(printf '%s' "$1" | sed 's/[][\\.*^$(){}+?|]/\\&/g')
-    xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1
-}
-shown() { [ -n "$(window "$1")" ]; }
-gone() { [ -z "$(window "$1")" ]; }
-no_box() {
-    if xwininfo -root -tree | grep -qE '^ *0x[0-9a-f]+ "(Error|Confirm|Information|Warning)"'; then
-        fail "a message box showed"
-    fi
-}
 member_count() { "$bin/jar32" l "$path" | sed -n 's/^Total files: //p'; }
-# focus TITLE: gives that window the keyboard, as a click on it would.
-focus() {
-    local id
-    id=$(window "$1")
-    xdotool windowfocus "$id"
-    sleep 0.3
-    echo "$id"
-}
 
 title="Kavrum 1.23 - Z:${path//\//\\}"
 wait_for "main window" shown "$title"
