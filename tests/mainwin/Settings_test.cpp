@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/AddDialog1_unit.h"
 #include "mainwin/Main_unit.h"
 #include "platform/vcl/Menus.h"
 #include "platform/win32/processenv.h"
@@ -113,6 +114,7 @@ protected:
         MainWindowTest::SetUp();
         config = new TConfiguration(Application);
         Configuration = config;
+        AddDialog1 = new TAddDialog1(Application); // the first activation resets its options
         config->CheckBox4->Checked = false;        // the association has tests of its own
         win32::SetArgumentsForTesting(0, nullptr); // no archive named on the command line
     }
@@ -121,6 +123,8 @@ protected:
         win32::hive::SetFaultInjector(nullptr);
         delete config;
         Configuration = nullptr;
+        delete AddDialog1;
+        AddDialog1 = nullptr;
         MainWindowTest::TearDown();
     }
     void ExpectPlain(const char* text) { script->ExpectBox(mtCustom, TMsgDlgButtons{mbOK}, text, mrOk); }
