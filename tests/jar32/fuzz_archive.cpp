@@ -7,10 +7,19 @@
 // libFuzzer adds what it finds); otherwise the test fuzz_archive_replay runs every input of
 // tests/jar32/corpus_archive/ through the same entry point.
 //
-// Input: a first byte whose two lowest bits pick the command (l, t, x, e), then the archive's bytes.
-// When bit 2 of the first byte is set, the header, directory and trailer checksums are made right
-// first, so that mutations reach the decoding behind them. No password is given, so a protected
-// archive is read as far as it can be without one.
+// Input: a first byte of switches, then what they say.
+//   bits 0-1 pick the command (l, t, x, e); bit 5 makes it d (of "a*") instead, a change;
+//   bit 2: the header, directory and trailer checksums are made right first, so that mutations
+//          of the archive's bytes reach the decoding behind them;
+//   bit 3: directory mode: the bytes are a u32 n, n bytes of blocks, then a directory's plain
+//          bytes. A sound header, those blocks, the directory zstd-packed and a sound trailer are
+//          written around them, so that mutations reach the directory's checks and every command
+//          that trusts them;
+//   bit 4: volume mode: two more bytes come first: the volume size ((byte + 1) * 64 bytes) and a
+//          damage (low 3 bits: none, another number, another archive's id, a bad checksum, missing,
+//          a folder, a FIFO, cut short; the rest picks the volume). The archive is cut into
+//          volumes as the writer cuts them, its header giving their number.
+// No password is given, so a protected archive is read as far as it can be without one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +27,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
+
+#include "jar32/codec.h"
 #include "jar32/console.h"
 #include "jar32/engine.h"
 #include "jar32/exitcodes.h"
@@ -69,6 +82,86 @@ void FixChecksums(std::string& a)
     Put32(a, t + 28, crc(t, kTrailerSize - 4));
 }
 
+// The archive of directory mode: a sound header, the blocks as given, the directory packed.
+std::string AroundDirectory(const std::string& bytes)
+{
+    using namespace jar32::format;
+    const std::string body = bytes.size() >= 4 ? bytes.substr(4) : std::string();
+    const std::size_t n = bytes.size() >= 4 ? std::min<std::size_t>(Get32(bytes, 0), body.size()) : 0;
+    Header header;
+    header.id.fill(3);
+    const Bytes head = EncodeHeader(header);
+    std::string out(head.begin(), head.end());
+    out += body.substr(0, n);
+    const std::string plain = body.substr(n);
+    const Bytes payload =
+        jar32::codec::Compress(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), 1);
+    BlockHeader block{Method::Zstd, false, static_cast<std::uint32_t>(plain.size()),
+                      static_cast<std::uint32_t>(payload.size())};
+    const Bytes blockBytes = EncodeBlockHeader(block);
+    Trailer trailer;
+    trailer.directoryOffset = out.size();
+    trailer.directorySize = blockBytes.size() + payload.size();
+    trailer.directoryCrc =
+        Crc32(Crc32(0, blockBytes.data(), blockBytes.size()), payload.data(), payload.size());
+    out.append(blockBytes.begin(), blockBytes.end());
+    out.append(payload.begin(), payload.end());
+    const Bytes tail = EncodeTrailer(trailer);
+    out.append(tail.begin(), tail.end());
+    return out;
+}
+
+// The files of the archive cut into volumes of volumeSize bytes (the first one with the header,
+// each later one starting with its volume header), the header's count of them set, one of them
+// damaged as asked. Empty for a file that is not written.
+std::vector<std::string> CutIntoVolumes(const std::string& archive, std::size_t volumeSize, unsigned damage)
+{
+    using namespace jar32::format;
+    constexpr std::size_t kMostVolumes = 64;
+    std::vector<std::string> files{archive.substr(0, volumeSize)};
+    VolumeHeader volume;
+    if (archive.size() >= 28 + kIdSize)
+        std::copy(archive.begin() + 28, archive.begin() + 28 + kIdSize, volume.id.begin());
+    for (std::size_t at = volumeSize; at < archive.size() && files.size() < kMostVolumes;
+         at += volumeSize - kVolumeHeaderSize) {
+        volume.number = static_cast<std::uint32_t>(files.size() + 1);
+        const Bytes head = EncodeVolumeHeader(volume);
+        files.push_back(std::string(head.begin(), head.end()) +
+                        archive.substr(at, volumeSize - kVolumeHeaderSize));
+    }
+    std::string& first = files.front();
+    if (first.size() >= kHeaderSize) {
+        Put32(first, 24, static_cast<std::uint32_t>(files.size()));
+        Put32(first, kHeaderSize - 4, Crc32(0, first.data(), kHeaderSize - 4));
+    }
+    if (files.size() < 2)
+        return files;
+    std::string& hit = files[1 + (damage >> 3) % (files.size() - 1)];
+    const auto fixCrc = [&hit] { Put32(hit, 40, Crc32(0, hit.data(), 40)); };
+    switch (damage & 7) {
+    case 1:
+        Put32(hit, 20, Get32(hit, 20) + 1);
+        fixCrc();
+        break;
+    case 2:
+        hit[28] = static_cast<char>(hit[28] ^ 1);
+        fixCrc();
+        break;
+    case 3:
+        hit[40] = static_cast<char>(hit[40] ^ 1);
+        break;
+    case 4:
+    case 5:
+    case 6:
+        hit.clear(); // written as nothing, a folder or a FIFO below
+        break;
+    case 7:
+        hit.resize(20);
+        break;
+    }
+    return files;
+}
+
 void Check(bool holds)
 {
     if (!holds)
@@ -112,20 +205,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const stdfs::path& work = WorkFolder();
     const stdfs::path archive = work / "fuzz.j";
     const stdfs::path out = work / "out";
-    {
-        std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-        if (data[0] & 4)
-            FixChecksums(bytes);
-        std::ofstream f(archive, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const unsigned switches = data[0];
+    const bool volumes = switches & 16;
+    if (volumes && size < 3)
+        return 0;
+    const std::size_t skip = volumes ? 3 : 1;
+    std::string bytes(reinterpret_cast<const char*>(data + skip), size - skip);
+    if (switches & 8)
+        bytes = AroundDirectory(bytes);
+    else if (switches & 4)
+        FixChecksums(bytes);
+    const std::vector<std::string> files =
+        volumes ? CutIntoVolumes(bytes, (std::size_t{data[1]} + 1) * 64, data[2])
+                : std::vector<std::string>{bytes};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string number = std::to_string(i);
+        const stdfs::path path =
+            i == 0 ? archive : stdfs::path(archive.string() + (i < 10 ? "0" : "") + number);
+        if (i > 0 && files[i].empty()) {
+            if ((data[2] & 7) == 5)
+                stdfs::create_directory(path);
+            else if ((data[2] & 7) == 6)
+                ::mkfifo(path.c_str(), 0600);
+            continue;
+        }
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f.write(files[i].data(), static_cast<std::streamsize>(files[i].size()));
     }
     static const jar32::Command commands[] = {jar32::Command::List, jar32::Command::Test,
                                               jar32::Command::Extract, jar32::Command::ExtractFlat};
     jar32::Options options;
-    options.command = commands[data[0] & 3];
+    options.command = switches & 32 ? jar32::Command::Delete : commands[switches & 3];
     options.archive = win32::ToWindowsPath(archive.string());
     options.outputDir = win32::ToWindowsPath(out.string());
-    options.names = {"*"};
+    options.names = {options.command == jar32::Command::Delete ? "a*" : "*"};
+    options.assumeYes = true;
     QuietConsole console;
     const int code = jar32::Run(options, console);
     switch (code) {
@@ -142,13 +256,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
         std::abort(); // internal errors, out of memory: a lying archive got too far
     }
-    // Nothing lands beside the destination.
+    // Nothing lands beside the destination and the archive's own files, and a change leaves no
+    // temporary file behind.
+    std::vector<stdfs::path> made;
     for (const auto& entry : stdfs::directory_iterator(work)) {
         const std::string name = entry.path().filename().string();
-        Check(name == "fuzz.j" || name == "out" || name == "prefix" || name == "home");
+        Check(name.rfind("fuzz.j", 0) == 0 || name == "out" || name == "prefix" || name == "home");
+        if (name != "prefix" && name != "home")
+            made.push_back(entry.path());
     }
-    std::error_code ec;
-    stdfs::remove_all(out, ec);
+    for (const stdfs::path& path : made) {
+        std::error_code ec;
+        stdfs::remove_all(path, ec);
+    }
     return 0;
 }
 
@@ -193,7 +313,7 @@ TEST(FuzzArchive, MutatedSeeds)
                 variant.resize(2 + random() % (variant.size() - 2));
             for (int flips = 0; flips < 1 + round % 4; ++flips)
                 variant[1 + random() % (variant.size() - 1)] ^= static_cast<char>(1 << (random() % 8));
-            variant[0] = static_cast<char>(round % 8);
+            variant[0] = static_cast<char>((input[0] & ~7) | round % 8);
             EXPECT_EQ(
                 LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(variant.data()), variant.size()),
                 0);
