@@ -1,5 +1,6 @@
 #include "platform/win32/tty.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -15,14 +16,21 @@ namespace win32 {
 
 namespace {
 
-// The terminal mode to give back when a signal ends the process while echo is off.
-termios savedMode{};
-volatile std::sig_atomic_t savedFd = -1;
+// The handler runs on whichever thread the signal lands on, so what it shares with the others is
+// atomic (a volatile sig_atomic_t is enough only for the thread it interrupts).
 
-void (*signalHandler)(ConsoleSignal) = nullptr;
+// The terminal mode to give back when a signal ends the process while echo is off: savedMode is
+// written before savedFd publishes it.
+termios savedMode{};
+std::atomic<int> savedFd{-1};
+
+std::atomic<void (*)(ConsoleSignal)> signalHandler{nullptr};
 
 // Set by the handler, so that a question asked after a signal (or while it arrives) ends at once.
-volatile std::sig_atomic_t signalled = 0;
+std::atomic<int> signalled{0};
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<void (*)(ConsoleSignal)>::is_always_lock_free,
+              "the handler sets and reads these");
 int wakeup[2] = {-1, -1}; // the handler writes a byte into [1]
 
 extern "C" void OnSignal(int signal)
@@ -33,8 +41,8 @@ extern "C" void OnSignal(int signal)
         [[maybe_unused]] const ssize_t put = write(wakeup[1], "!", 1);
         errno = saved;
     }
-    if (signalHandler != nullptr) {
-        signalHandler(signal == SIGINT ? ConsoleSignal::Interrupt : ConsoleSignal::Terminate);
+    if (auto* handler = signalHandler.load(); handler != nullptr) {
+        handler(signal == SIGINT ? ConsoleSignal::Interrupt : ConsoleSignal::Terminate);
     }
 }
 
