@@ -294,5 +294,4 @@ private:
     int itemIndex_ = -1;
     TComboBoxStyle style_ = csDropDown;
     int dropDownCount_ = 8;
-    bool settingFromCode_ = false;
 };

@@ -83,7 +83,7 @@ struct ParseCase {
     std::vector<Box> boxes;
     std::vector<Row> rows;
     std::array<std::string, 3> panels;
-    std::string mark; // after the archive's name in the title's caption text
+    std::string mark = {}; // after the archive's name in the title's caption text
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)

@@ -258,8 +258,9 @@ TEST_F(Closing, OnShowAndOnActivateRunWhenTheFormIsShown)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(AnsiString("create"), log[0]);
     EXPECT_EQ(AnsiString("show"), log[1]);
-    if (log.size() > 2)
+    if (log.size() > 2) {
         EXPECT_EQ(AnsiString("activate"), log[2]);
+    }
 }
 
 TEST_F(Closing, ModalFormsAnswerEnterAndEscWithTheirDefaultAndCancelButtons)

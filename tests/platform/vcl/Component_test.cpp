@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,13 @@ TEST(Component, NotificationOnInsertAndRemove)
     ASSERT_EQ(owner.notes.size(), 2u);
     EXPECT_EQ(owner.notes[0], std::make_pair(static_cast<TComponent*>(a), opInsert));
     EXPECT_EQ(owner.notes[1], std::make_pair(static_cast<TComponent*>(b), opInsert));
+    // Once a is deleted its pointer may not even be compared: compare the addresses.
+    const auto address = [](const TComponent* c) { return reinterpret_cast<std::uintptr_t>(c); };
+    const std::uintptr_t gone = address(a);
     delete a;
     ASSERT_EQ(owner.notes.size(), 3u);
-    EXPECT_EQ(owner.notes[2], std::make_pair(static_cast<TComponent*>(a), opRemove));
+    EXPECT_EQ(address(owner.notes[2].first), gone);
+    EXPECT_EQ(owner.notes[2].second, opRemove);
     owner.DestroyComponents();
     ASSERT_EQ(owner.notes.size(), 4u);
     EXPECT_EQ(owner.notes[3], std::make_pair(static_cast<TComponent*>(b), opRemove));

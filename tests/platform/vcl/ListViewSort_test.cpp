@@ -57,10 +57,11 @@ TEST_P(ListViewSortTest, SortsByKeyAndKeepsTheOrderOfEqualKeys)
         const int keyBefore = StrToInt(lv->Items->Item[i - 1]->Caption);
         const int keyAfter = StrToInt(lv->Items->Item[i]->Caption);
         ASSERT_LE(keyBefore, keyAfter) << "at row " << i;
-        if (keyBefore == keyAfter)
+        if (keyBefore == keyAfter) {
             ASSERT_LT(StrToInt(lv->Items->Item[i - 1]->SubItems->Strings[0]),
                       StrToInt(lv->Items->Item[i]->SubItems->Strings[0]))
                 << "equal keys out of their first order at row " << i;
+        }
     }
 }
 

@@ -37,8 +37,9 @@ TEST(ShortCutText, NamesTheKeysTheMenusUse)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AnsiString(c.text), ShortCutToText(c.sc));
-        if (c.sc)
+        if (c.sc) {
             EXPECT_EQ(c.sc, TextToShortCut(c.text)) << c.text;
+        }
     }
     EXPECT_EQ(0, TextToShortCut("Ctrl+Nothing"));
     EXPECT_EQ(scCtrl | 0xBF, ShortCut(VK_OEM_2, TShiftState{ssCtrl}));
