@@ -830,6 +830,9 @@ TEST_F(ListViewTest, RowsCellsAndHeadersAreAccessible)
     ASSERT_NE(ci, nullptr);
     auto headers = ci->columnHeaderCells();
     ASSERT_EQ(headers.size(), 1);
+    // Qt hands out a new header cell that no cache holds; registering it gives it to Qt's cache,
+    // which frees it with the others (uniqueId only looks up one that is already there).
+    QAccessible::uniqueId(headers[0]);
     EXPECT_EQ(headers[0]->text(QAccessible::Name), "Size");
     lv->Items->Item[0]->Selected = true;
     QApplication::processEvents();
