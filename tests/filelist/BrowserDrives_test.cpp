@@ -186,7 +186,7 @@ TEST_F(DriveView, ListingAFolderLeavesTheDriveViewAndAnotherDriveViewKeepsTheSav
     view->EnterDriveMode();
     EXPECT_EQ(view->CurrentDir, saved);
     // The drive view's own way back lists the folder set meanwhile, sorted as before.
-    view->SetDirectory("c:\windows");
+    view->SetDirectory("c:\\windows");
     EXPECT_TRUE(view->DriveMode);
     view->ShowFiles();
     EXPECT_FALSE(view->DriveMode);

@@ -660,8 +660,9 @@ TEST(VolumeSizes, TheSmallestEnoughIsNamed)
                                 std::uint64_t{5} << 30}) {
         const std::uint64_t smallest = jar32::SmallestVolumeFor(bytes);
         EXPECT_LE(jar32::VolumesFor(bytes, smallest), jar32::format::kMaxVolumes) << bytes;
-        if (smallest > jar32::format::kVolumeHeaderSize + 1)
+        if (smallest > jar32::format::kVolumeHeaderSize + 1) {
             EXPECT_GT(jar32::VolumesFor(bytes, smallest - 1), jar32::format::kMaxVolumes) << bytes;
+        }
     }
     EXPECT_EQ(jar32::VolumesFor(100, 0), 1u);
     EXPECT_EQ(jar32::VolumesFor(4096, 4096), 1u);
