@@ -134,7 +134,7 @@ Ended RunLimited(const std::function<int()>& body, const Limits& limits)
             if (::setrlimit(resource, &r) != 0)
                 ::_exit(126);
         };
-        if (limits.addressSpace)
+        if (limits.addressSpace && kAddressSpaceLimits)
             limit(RLIMIT_AS, static_cast<rlim_t>(limits.addressSpace));
         if (limits.cpuSeconds)
             limit(RLIMIT_CPU, limits.cpuSeconds);

@@ -43,6 +43,22 @@ private:
     Ended ended_;
 };
 
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their shadow memory
+// when the process starts, so under them no address-space limit leaves a child room to allocate
+// at all: there RunLimited leaves Limits::addressSpace unapplied, and the plain build's tests are
+// the ones that hold work to it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kAddressSpaceLimits = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kAddressSpaceLimits = false;
+#else
+inline constexpr bool kAddressSpaceLimits = true;
+#endif
+#else
+inline constexpr bool kAddressSpaceLimits = true;
+#endif
+
 // What a child run by RunLimited may use. 0 leaves a resource unlimited.
 struct Limits {
     std::uint64_t addressSpace = 0; // bytes of virtual memory (RLIMIT_AS): a bigger allocation fails
