@@ -9,6 +9,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/crt.h"
 #include "platform/win32/fileapi.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/winuser.h"
 
 namespace {
@@ -41,7 +42,9 @@ int AttributesOf(const TListItem* item)
 // beyond it on, the rest of both is lowered as a whole.
 int CompareLowered(std::string_view a, std::string_view b)
 {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    auto lower = [](unsigned char c) {
+        return static_cast<unsigned char>(win32::AsciiLower(static_cast<char>(c)));
+    };
     std::size_t i = 0;
     for (; i < a.size() && i < b.size(); ++i) {
         auto x = static_cast<unsigned char>(a[i]);
@@ -203,7 +206,7 @@ void FilesListView::AddEntries(crt::DIR* Dir)
         flags |= SHGFI_SMALLICON;
     while (crt::dirent* entry = crt::readdir(Dir)) {
         std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
+        if (win32::IsDotOrDotDot(name))
             continue;
         AnsiString full = MakePath(AnsiString(name));
         TListItem* item = Items->Add();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/win32/jarfs.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace jar32 {
@@ -16,18 +17,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-char Lower(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-std::string LowerCopy(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
 }
 
 // Calls onLine for each line of text, in order: CR LF, CR and LF each end one. One line at a time,
@@ -107,7 +96,7 @@ bool ParseNumber(std::string_view digits, long long& value)
 // The start of a password switch (switch letters are case-insensitive).
 bool LooksLikePassword(std::string_view text)
 {
-    return text.size() >= 2 && text[0] == '-' && Lower(text[1]) == 'g';
+    return text.size() >= 2 && text[0] == '-' && win32::AsciiLower(text[1]) == 'g';
 }
 
 // A file name written unquoted may have been cut at a blank: nothing there, or a folder of that
@@ -150,12 +139,11 @@ const char* Describe(FileText::Status status)
 std::string FromCommandLine(const std::string& word, bool disk)
 {
     if (disk && !word.empty() && word.front() == '/') {
-        const std::size_t slash = word.find_last_of('/');
-        std::string last = word.substr(slash + 1);
+        std::string last = win32::LinuxNameOf(word);
         if (last.find_first_of("*?") == std::string::npos) {
             return win32::ToWindowsPath(word);
         }
-        std::string folder = win32::ToWindowsPath(slash == 0 ? "/" : word.substr(0, slash));
+        std::string folder = win32::ToWindowsPath(win32::LinuxFolderOf(word));
         if (folder.empty() || folder.back() != '\\') {
             folder.push_back('\\');
         }
@@ -229,10 +217,10 @@ private:
     void SetCommand(const std::string& text)
     {
         static constexpr std::string_view letters = "lafmudxet";
-        if (text.size() != 1 || letters.find(Lower(text[0])) == std::string_view::npos) {
+        if (text.size() != 1 || letters.find(win32::AsciiLower(text[0])) == std::string_view::npos) {
             throw ArgsError("Unknown command: " + Printable(text) + " (one of l, a, f, m, u, d, x, e, t)");
         }
-        options_.command = static_cast<Command>(Lower(text[0]));
+        options_.command = static_cast<Command>(win32::AsciiLower(text[0]));
         haveCommand_ = true;
     }
 
@@ -327,7 +315,7 @@ private:
 
     void ApplySwitch(const std::string& word)
     {
-        const std::string lower = LowerCopy(word);
+        const std::string lower = win32::AsciiLowerCase(word);
         if (lower.size() < 2) {
             UnknownSwitch(word);
         }

@@ -11,6 +11,7 @@
 #include "jar32/exitcodes.h"
 #include "jar32/internal.h"
 #include "jar32/writer.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace jar32 {
@@ -131,14 +132,8 @@ std::vector<std::string> Normalise(const std::vector<std::string>& parts)
 {
     std::vector<std::string> out;
     for (const std::string& p : parts) {
-        if (p.empty() || p == ".")
-            continue;
-        if (p == "..") {
-            if (!out.empty())
-                out.pop_back();
-            continue;
-        }
-        out.push_back(p);
+        if (!p.empty() && !win32::TakeDots(out, p))
+            out.push_back(p);
     }
     return out;
 }
@@ -176,8 +171,7 @@ public:
         } else if (raw.size() == 2 || raw[2] != '\\') {
             // "X:name": below the current folder when X is its drive, else below X's root.
             std::string cwd = win32::CurrentDirectory();
-            std::string base = !cwd.empty() && std::tolower(static_cast<unsigned char>(cwd[0])) ==
-                                                   std::tolower(static_cast<unsigned char>(raw[0]))
+            std::string base = !cwd.empty() && win32::AsciiLower(cwd[0]) == win32::AsciiLower(raw[0])
                                    ? cwd
                                    : raw.substr(0, 2) + "\\";
             std::string rest = raw.substr(2);
@@ -426,8 +420,8 @@ int Change(const Options& options, Console& console)
     // One change at a time per folder: a second jar32 renaming its archive over ours would lose
     // our change (and m would already have removed its sources).
     std::optional<fs::FolderLock> lock;
-    if (fs::Inspect(FolderOf(path)).kind == fs::Kind::Folder) {
-        lock.emplace(FolderOf(path));
+    if (fs::Inspect(win32::LinuxFolderOf(path)).kind == fs::Kind::Folder) {
+        lock.emplace(win32::LinuxFolderOf(path));
         if (!lock->TryLock()) {
             // Another jar32 finishes its change; a process that merely keeps the lock must not
             // keep this run waiting for ever.
@@ -556,7 +550,7 @@ int Change(const Options& options, Console& console)
         return code == Success ? Warning : code;
     }
 
-    std::string buildFolder = FolderOf(path);
+    std::string buildFolder = win32::LinuxFolderOf(path);
     if (options.workDir) {
         std::optional<std::string> w = win32::ToLinuxPath(*options.workDir);
         if (!w)
@@ -567,7 +561,7 @@ int Change(const Options& options, Console& console)
     if (options.volumeKiB > 0) {
         volumeSize = static_cast<std::uint64_t>(options.volumeKiB) * 1024;
     } else if (options.volumeKiB < 0) {
-        std::uint64_t free = fs::FreeSpace(FolderOf(path));
+        std::uint64_t free = fs::FreeSpace(win32::LinuxFolderOf(path));
         const std::uint64_t margin = 1u << 20;
         if (free < margin + 64 * 1024)
             throw Failure(WriteError, "No room for a volume beside " + options.archive);
@@ -610,7 +604,7 @@ int Change(const Options& options, Console& console)
     // zstd at level 19 takes about 80 MiB per thread: -m4 uses at most eight.
     ThreadPool pool(options.level >= 4 ? std::min(WorkerThreads(), 8u) : WorkerThreads());
     std::uint32_t mode = old ? (old->FileInfo().mode & 0777) : 0666;
-    Sink sink(buildFolder, LeafOf(path), volumeSize, header.id, mode);
+    Sink sink(buildFolder, win32::LinuxNameOf(path), volumeSize, header.id, mode);
     std::int64_t newest = 0;
     {
         Builder builder(sink, header, key, codec::ZstdLevel(options.level), pool);

@@ -6,6 +6,7 @@
 #include "jar32/exitcodes.h"
 #include "jar32/internal.h"
 #include "jar32/writer.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace jar32 {
@@ -66,10 +67,10 @@ std::optional<std::string> SafeParts(const std::string& name, std::vector<std::s
     for (const std::string& part : SplitName(name)) {
         if (part.empty())
             return "an empty folder name";
-        if (part == "." || part == "..")
+        if (win32::IsDotOrDotDot(part))
             return "a \"" + part + "\" part";
         std::string linux = win32::UnescapeName(part);
-        if (linux.empty() || linux == "." || linux == ".." || linux.find('/') != std::string::npos ||
+        if (linux.empty() || win32::IsDotOrDotDot(linux) || linux.find('/') != std::string::npos ||
             linux.find('\0') != std::string::npos)
             return "a name that cannot be written";
         // A file name with a line break or an escape sequence in it misleads every listing and

@@ -35,10 +35,6 @@ void CheckSignals();
 // The names of the files an archive is split into: the archive, then name01, name02 ...
 std::string VolumeName(const std::string& archive, std::uint32_t number);
 
-// The folder of a Linux path ("." for a bare name, "/" at the root) and its last part.
-std::string FolderOf(const std::string& path);
-std::string LeafOf(const std::string& path);
-
 // An archive opened for reading, volumes and all. Blocks are read with positioned reads, so
 // several threads may read at once.
 class Archive {

@@ -29,20 +29,6 @@ std::string VolumeName(const std::string& archive, std::uint32_t number)
     return archive + digits;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string LeafOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void Archive::Damaged(const std::string& why) const
 {
     throw Failure(FatalError, shown_ + ": the archive is damaged: " + why);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/win32/pathparts.h"
+
 namespace jar32 {
 
 namespace {
@@ -13,13 +15,6 @@ std::string Trimmed(const std::string& text)
     auto first = std::find_if_not(text.begin(), text.end(), blank);
     auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
     return first < last ? std::string(first, last) : std::string();
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 } // namespace
@@ -68,7 +63,7 @@ bool Terminal::Ask(const std::string& question)
         if (answer->size() > MaxAnswer) {
             continue; // cut short: not a clear answer
         }
-        const std::string word = Lower(Trimmed(*answer));
+        const std::string word = win32::AsciiLowerCase(Trimmed(*answer));
         if (word == "y" || word == "yes") {
             return true;
         }

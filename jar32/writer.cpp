@@ -4,6 +4,7 @@
 
 #include "jar32/exitcodes.h"
 #include "jar32/interrupt.h"
+#include "platform/win32/pathparts.h"
 
 namespace jar32 {
 
@@ -221,14 +222,14 @@ std::uint32_t Sink::Finish(const std::function<format::Bytes(std::uint32_t)>& he
 
 void Sink::Stage(const std::string& finalPath)
 {
-    const std::string folder = FolderOf(finalPath);
+    const std::string folder = win32::LinuxFolderOf(finalPath);
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         CheckSignals();
         Part& part = parts_[i];
-        if (FolderOf(part.temp) == folder)
+        if (win32::LinuxFolderOf(part.temp) == folder)
             continue;
-        const std::string beside =
-            fs::TempName(folder, LeafOf(VolumeName(finalPath, static_cast<std::uint32_t>(i + 1))));
+        const std::string beside = fs::TempName(
+            folder, win32::LinuxNameOf(VolumeName(finalPath, static_cast<std::uint32_t>(i + 1))));
         try {
             fs::Rename(part.temp, beside);
             part.temp = beside;
@@ -267,7 +268,7 @@ void Sink::Commit(const std::string& finalPath, std::uint32_t oldVolumes)
     }
     committed_ = true;
     try {
-        fs::SyncFolder(FolderOf(finalPath));
+        fs::SyncFolder(win32::LinuxFolderOf(finalPath));
     } catch (const fs::IoError& e) {
         // A crash could still bring the old names back: what depends on the change (m removing
         // its sources) must not go ahead, and no 5 may promise the old archive.

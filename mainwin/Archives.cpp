@@ -20,18 +20,6 @@ bool IsRegularFile(const AnsiString& name)
     return crt::stat(name.c_str(), &status) == 0 && (status.st_mode & crt::ST_IFMT) == crt::ST_IFREG;
 }
 
-// The text up to and including the last backslash or colon; empty when there is neither.
-AnsiString FolderPart(const AnsiString& name)
-{
-    return name.SubString(1, name.LastDelimiter("\\:"));
-}
-
-// The text after the last backslash or colon.
-AnsiString FilePart(const AnsiString& name)
-{
-    return name.SubString(name.LastDelimiter("\\:") + 1, name.Length());
-}
-
 } // namespace
 
 void TMain::FocusList()
@@ -54,7 +42,7 @@ AnsiString ShortenPath(const AnsiString& Path)
 {
     if (Path.Length() <= 20)
         return Path;
-    return Path.SubString(1, 3) + "...\\" + FilePart(Path);
+    return Path.SubString(1, 3) + "...\\" + ExtractFileName(Path);
 }
 
 bool TMain::OpenJarFile(const AnsiString& Name, bool addToRecent)
@@ -97,7 +85,7 @@ bool TMain::OpenJarFile(const AnsiString& Name, bool addToRecent)
     if (addToRecent)
         Add2Recent(CurrentArchive);
     LastOpenArchive = CurrentArchive;
-    StartUpFolder = FolderPart(CurrentArchive);
+    StartUpFolder = ExtractFilePath(CurrentArchive);
     return true;
 }
 
@@ -129,11 +117,11 @@ AnsiString TMain::GetStartUpFolder()
         pick = StartUpFolder;
         break;
     default:
-        pick = FolderPart(LastOpenArchive);
+        pick = ExtractFilePath(LastOpenArchive);
         break;
     }
     if (!isDirAndExists(pick))
-        return FolderPart(CurrentArchive);
+        return ExtractFilePath(CurrentArchive);
     return pick;
 }
 
@@ -213,6 +201,6 @@ void TMain::RecentClick(TObject* Sender)
     const AnsiString entry = RecentList->Strings[index];
     if (OpenJarFile(entry, false)) {
         OpenDialog1->InitialDir = GetStartUpFolder();
-        OpenDialog1->FileName = FilePart(CurrentArchive);
+        OpenDialog1->FileName = ExtractFileName(CurrentArchive);
     }
 }

@@ -14,6 +14,7 @@
 
 #include "platform/vcl/qt/bridge.h"
 #include "platform/win32/fileapi.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::map<char, AnsiString>& DriveFolders()
 char DriveOf(const AnsiString& path)
 {
     if (path.Length() >= 2 && path[2] == ':')
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(path[1])));
+        return win32::AsciiUpper(path[1]);
     return 0;
 }
 
@@ -40,7 +41,7 @@ std::vector<std::string> SubFolders(const std::string& linux)
         return out;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
-        if (name == "." || name == "..")
+        if (win32::IsDotOrDotDot(name))
             continue;
         std::string full = linux == "/" ? "/" + name : linux + "/" + name;
         struct stat st {};
@@ -115,7 +116,7 @@ AnsiString TRzDirectoryListBox::Resolve(const AnsiString& path)
 
 AnsiString TRzDirectoryListBox::DriveFolder(char drive)
 {
-    char d = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    char d = win32::AsciiUpper(drive);
     auto& m = DriveFolders();
     if (auto it = m.find(d); it != m.end())
         return it->second;
@@ -150,7 +151,7 @@ char TRzDirectoryListBox::GetDrive() const
 
 void TRzDirectoryListBox::SetDrive(char v)
 {
-    char d = static_cast<char>(std::toupper(static_cast<unsigned char>(v)));
+    char d = win32::AsciiUpper(v);
     if (d == GetDrive())
         return;
     SetDirectory(DriveFolder(d));
@@ -278,7 +279,7 @@ AnsiString TRzDriveComboBox::ItemText(int index) const
         throw EListError("List index out of bounds");
     char d = drives_[static_cast<std::size_t>(index)];
     if (textCase_ == tcLowerCase)
-        d = static_cast<char>(std::tolower(static_cast<unsigned char>(d)));
+        d = win32::AsciiLower(d);
     return AnsiString(d) + ":";
 }
 
@@ -290,7 +291,7 @@ void TRzDriveComboBox::SetTextCase(TTextCase v)
 
 void TRzDriveComboBox::ShowDrive(char drive)
 {
-    drive_ = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    drive_ = win32::AsciiUpper(drive);
     auto it = std::find(drives_.begin(), drives_.end(), drive_);
     showing_ = true;
     combo_->setCurrentIndex(it == drives_.end() ? -1 : static_cast<int>(it - drives_.begin()));
@@ -299,7 +300,7 @@ void TRzDriveComboBox::ShowDrive(char drive)
 
 void TRzDriveComboBox::SetDrive(char v)
 {
-    char d = static_cast<char>(std::toupper(static_cast<unsigned char>(v)));
+    char d = win32::AsciiUpper(v);
     if (d == drive_)
         return;
     if (dirList_)

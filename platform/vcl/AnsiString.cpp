@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/vcl/SysUtils.h"
+#include "platform/win32/pathparts.h"
 
 namespace {
 bool IsTrimmed(char c)
@@ -77,20 +78,12 @@ AnsiString AnsiString::Trim() const
 
 AnsiString AnsiString::LowerCase() const
 {
-    std::string r = s_;
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return AnsiString(std::move(r));
+    return AnsiString(win32::AsciiLowerCase(s_));
 }
 
 AnsiString AnsiString::UpperCase() const
 {
-    std::string r = s_;
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return AnsiString(std::move(r));
+    return AnsiString(win32::AsciiUpperCase(s_));
 }
 
 int AnsiString::ToInt() const

@@ -1,16 +1,13 @@
 #include "platform/vcl/Classes.h"
 
+#include "platform/win32/pathparts.h"
+
 #include <algorithm>
 
 namespace {
 bool SameTextAscii(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
+    return win32::EqualsAsciiNoCase(a, b);
 }
 } // namespace
 

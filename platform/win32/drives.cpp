@@ -21,6 +21,7 @@
 
 #include "platform/win32/fileapi.h"
 #include "platform/win32/fileutil.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -83,7 +84,7 @@ void ReadDevice(dev_t dev, win32::VolumeFacts& facts)
     struct stat st {};
     if (real == sys || ::stat(sys.c_str(), &st) != 0)
         return; // no block device: a virtual or network file system
-    std::string name = real.substr(real.rfind('/') + 1);
+    std::string name = win32::LinuxNameOf(real);
     facts.ramDevice = major(dev) == kRamDiskMajor || name.rfind("zram", 0) == 0;
     bool partition = ::stat((sys + "/partition").c_str(), &st) == 0;
     facts.removableDevice = ReadFlag(partition ? sys + "/../removable" : sys + "/removable") ||

@@ -17,6 +17,7 @@
 
 #include "platform/win32/fileapi.h"
 #include "platform/win32/fileutil.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -30,20 +31,6 @@ UINT tempNameStart = 0;
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-std::string Parent(const std::string& linuxPath)
-{
-    auto slash = linuxPath.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : linuxPath.substr(0, slash);
-}
-
-std::string BaseName(const std::string& linuxPath)
-{
-    auto slash = linuxPath.rfind('/');
-    return slash == std::string::npos ? linuxPath : linuxPath.substr(slash + 1);
 }
 
 win32::FileObject* FileOf(HANDLE h)
@@ -198,7 +185,7 @@ DWORD AttributesOf(const struct stat& st, std::string_view linuxName)
         attr |= FILE_ATTRIBUTE_DIRECTORY;
     if ((st.st_mode & S_IWUSR) == 0)
         attr |= FILE_ATTRIBUTE_READONLY;
-    if (!linuxName.empty() && linuxName[0] == '.' && linuxName != "." && linuxName != "..")
+    if (!linuxName.empty() && linuxName[0] == '.' && !win32::IsDotOrDotDot(linuxName))
         attr |= FILE_ATTRIBUTE_HIDDEN;
     if (S_ISREG(st.st_mode))
         attr |= FILE_ATTRIBUTE_ARCHIVE;
@@ -227,7 +214,7 @@ DWORD ErrorForPath(int err, const std::string& linuxPath)
 {
     if (err == ENOENT) {
         struct stat st {};
-        if (::stat(Parent(linuxPath).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::stat(win32::LinuxFolderOf(linuxPath).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return ERROR_PATH_NOT_FOUND;
         return ERROR_FILE_NOT_FOUND;
     }
@@ -531,7 +518,7 @@ DWORD GetFileAttributesA(LPCSTR lpFileName)
         SetLastError(ErrorForPath(errno, *path));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return win32::detail::AttributesOf(st, BaseName(*path));
+    return win32::detail::AttributesOf(st, win32::LinuxNameOf(*path));
 }
 
 // -------------------------------------------------------------------------------------------------

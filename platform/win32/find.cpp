@@ -10,6 +10,7 @@
 
 #include "platform/win32/fileapi.h"
 #include "platform/win32/fileutil.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool Next(FindObject& f, WIN32_FIND_DATAA& data)
         if (!e)
             return false;
         std::string name = e->d_name;
-        if (name == "." || name == "..")
+        if (win32::IsDotOrDotDot(name))
             continue;
         std::string winName = win32::EscapeName(name);
         if (winName.size() >= MAX_PATH || !win32::WildcardMatch(f.pattern, winName))

@@ -1,5 +1,7 @@
 #include "platform/win32/hive.h"
 
+#include "platform/win32/pathparts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -22,11 +24,6 @@ constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
 constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
 constexpr std::string_view kClassesRoot = "HKEY_CLASSES_ROOT";
 constexpr std::string_view kClassesHome = "HKEY_CURRENT_USER\\Software\\Classes";
-
-char Fold(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Calls `part` for each non-empty piece of a '\'-separated path; stops at the first false.
 template <typename F> bool ForEachPart(std::string_view path, F&& part)
@@ -316,7 +313,7 @@ private:
     {
         if (c >= '0' && c <= '9')
             return c - '0';
-        c = Fold(c);
+        c = AsciiLower(c);
         if (c >= 'a' && c <= 'f')
             return c - 'a' + 10;
         return -1;
@@ -469,16 +466,6 @@ std::string ErrnoText(int code)
     return std::strerror(code);
 }
 
-std::string DirectoryOf(const std::string& file)
-{
-    const auto cut = file.rfind('/');
-    if (cut == std::string::npos)
-        return ".";
-    if (cut == 0)
-        return "/";
-    return file.substr(0, cut);
-}
-
 bool WriteAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -549,8 +536,7 @@ std::optional<DWORD> Value::AsDword() const
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+    return EqualsAsciiNoCase(a, b);
 }
 
 bool ValidKeyName(std::string_view name)
@@ -878,7 +864,7 @@ DWORD Hive::Update(const std::function<DWORD(Tree&)>& change)
     }
     // The rename is what makes the change durable; a folder that cannot be synced (some file
     // systems refuse) still holds the new file.
-    if (Fd dir(::open(DirectoryOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.ok())
+    if (Fd dir(::open(LinuxFolderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.ok())
         ::fsync(dir.get());
 
     struct stat st;

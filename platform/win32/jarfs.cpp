@@ -1,5 +1,7 @@
 #include "platform/win32/jarfs.h"
 
+#include "platform/win32/pathparts.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -163,7 +165,7 @@ std::vector<Entry> ListFolder(const std::string& path)
     std::vector<Entry> entries;
     errno = 0;
     while (dirent* d = ::readdir(dir)) {
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+        if (IsDotOrDotDot(d->d_name))
             continue;
         Entry e;
         e.name = d->d_name;

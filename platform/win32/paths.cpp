@@ -1,5 +1,7 @@
 #include "platform/win32/paths.h"
 
+#include "platform/win32/pathparts.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -63,14 +65,8 @@ std::string NormalizeAbsolute(std::string_view path)
 {
     std::vector<std::string> out;
     for (auto& part : SplitLinux(path)) {
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (!out.empty())
-                out.pop_back();
-            continue;
-        }
-        out.push_back(std::move(part));
+        if (!TakeDots(out, part))
+            out.push_back(std::move(part));
     }
     std::string result;
     for (const auto& part : out)
@@ -165,10 +161,7 @@ void EnsureProgramLink(const std::string& link, const std::string& target)
         struct stat tst {};
         if (::stat(link.c_str(), &tst) == 0)
             return; // still points at something that exists
-        auto slash = old->rfind('/');
-        std::string oldName = slash == std::string::npos ? *old : old->substr(slash + 1);
-        auto tslash = target.rfind('/');
-        if (oldName != target.substr(tslash + 1))
+        if (LinuxNameOf(*old) != LinuxNameOf(target))
             return; // not one of ours
         std::string tmp = link + ".kvnew" + std::to_string(::getpid());
         ::unlink(tmp.c_str());
@@ -332,29 +325,14 @@ bool IsEscaped(unsigned char c)
     return (c >= 0x01 && c <= 0x1F) || (c != 0 && std::strchr("\\:*?\"<>|", c) != nullptr);
 }
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 bool IsDeviceName(std::string_view name)
 {
     static constexpr std::array<std::string_view, 6> fixed{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (auto dev : fixed)
-        if (EqualsNoCase(name, dev))
+        if (EqualsAsciiNoCase(name, dev))
             return true;
     if (name.size() == 4 && name[3] >= '1' && name[3] <= '9')
-        return EqualsNoCase(name.substr(0, 3), "COM") || EqualsNoCase(name.substr(0, 3), "LPT");
+        return EqualsAsciiNoCase(name.substr(0, 3), "COM") || EqualsAsciiNoCase(name.substr(0, 3), "LPT");
     return false;
 }
 
@@ -456,10 +434,7 @@ std::string ProgramDir()
         auto exe = ReadLink("/proc/self/exe");
         if (!exe)
             return std::string();
-        auto slash = exe->rfind('/');
-        if (slash == std::string::npos)
-            return std::string();
-        return slash == 0 ? std::string("/") : exe->substr(0, slash);
+        return LinuxFolderOf(*exe); // the link is always absolute
     }();
     return dir;
 }
@@ -471,7 +446,7 @@ std::vector<DriveMapping> DriveTable()
 
 std::optional<std::string> DriveTarget(char letter)
 {
-    letter = LowerAscii(letter);
+    letter = AsciiLower(letter);
     auto table = CurrentTable();
     for (const auto& d : table->drives)
         if (d.letter == letter)
@@ -492,7 +467,7 @@ std::optional<std::string> ToLinuxPath(std::string_view windowsPath)
     Base base;
     size_t pos = 0;
     if (p.size() >= 2 && p[1] == ':') {
-        char letter = LowerAscii(p[0]);
+        char letter = AsciiLower(p[0]);
         if (letter < 'a' || letter > 'z')
             return std::nullopt;
         auto it = std::find_if(table->drives.begin(), table->drives.end(),
@@ -532,13 +507,8 @@ std::optional<std::string> ToLinuxPath(std::string_view windowsPath)
         if (part.empty())
             continue;
         last = part;
-        if (part == ".")
+        if (TakeDots(base.parts, part))
             continue;
-        if (part == "..") {
-            if (!base.parts.empty())
-                base.parts.pop_back();
-            continue;
-        }
         for (char c : part)
             if (IsForbiddenRaw(static_cast<unsigned char>(c)))
                 return std::nullopt;
@@ -601,12 +571,8 @@ std::string JoinResolved(const std::string& drive, std::string_view rest)
     std::vector<std::string> parts;
     std::string part;
     auto flush = [&] {
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
+        if (!part.empty() && !TakeDots(parts, part))
             parts.push_back(part);
-        }
         part.clear();
     };
     for (char c : rest) {
@@ -641,7 +607,7 @@ std::string AbsolutePath(std::string_view windowsPath)
     const std::string currentRest = current.substr(2);
     if (hasDrive) {
         const std::string drive = text.substr(0, 2);
-        const bool sameDrive = LowerAscii(drive[0]) == LowerAscii(currentDrive[0]);
+        const bool sameDrive = AsciiLower(drive[0]) == AsciiLower(currentDrive[0]);
         return JoinResolved(drive, (sameDrive ? currentRest + "\\" : std::string()) + text.substr(2));
     }
     if (IsSeparator(text[0]))
@@ -776,7 +742,7 @@ bool MatchPlain(std::string_view pat, std::string_view name)
         } else if (p < pat.size() && pat[p] == '?') {
             ++p;
             n += Utf8Length(name, n);
-        } else if (p < pat.size() && LowerAscii(pat[p]) == LowerAscii(name[n])) {
+        } else if (p < pat.size() && AsciiLower(pat[p]) == AsciiLower(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -808,7 +774,7 @@ std::string WildcardKey(std::string_view name)
 {
     std::string key(name);
     for (char& c : key)
-        c = LowerAscii(c);
+        c = AsciiLower(c);
     return key;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/win32/cmdline.h"
 #include "platform/win32/console.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process_internal.h"
 
@@ -375,9 +376,7 @@ bool EndsWithBat(const std::string& name)
 {
     if (name.size() < 4)
         return false;
-    std::string tail = name.substr(name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ".bat";
+    return AsciiLowerCase(std::string_view(name).substr(name.size() - 4)) == ".bat";
 }
 
 std::optional<ResolvedCommand> ResolveProgram(LPCSTR applicationName, LPCSTR commandLine, DWORD& error)

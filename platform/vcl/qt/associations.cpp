@@ -18,6 +18,7 @@
 
 #include "platform/win32/cmdline.h"
 #include "platform/win32/hive.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/shlobj.h"
 
@@ -130,7 +131,7 @@ std::string MimeTail(std::string_view typeName)
     for (char c : typeName) {
         const auto u = static_cast<unsigned char>(c);
         if (std::isalnum(u) && u < 0x80)
-            tail += static_cast<char>(std::tolower(u));
+            tail += win32::AsciiLower(c);
         else
             tail += (c == '+' || c == '.' || c == '-') ? c : '-';
     }

@@ -9,18 +9,11 @@
 #include <memory>
 #include <tuple>
 
+#include "platform/win32/pathparts.h"
+
 namespace vcl_qt {
 
 namespace {
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool HasWildcard(std::string_view s)
 {
@@ -97,7 +90,7 @@ void MimeGlobs::Read(const std::string& file, std::vector<std::string>& dropped,
 void MimeGlobs::Add(std::string pattern, bool caseSensitive, Glob glob)
 {
     if (!caseSensitive)
-        pattern = Lower(pattern);
+        pattern = win32::AsciiLowerCase(pattern);
     int table = caseSensitive ? 1 : 0;
     std::string_view rest(pattern);
     if (!HasWildcard(pattern)) {
@@ -118,7 +111,7 @@ std::string_view MimeGlobs::Match(std::string_view name) const
 {
     if (name.empty())
         return {};
-    const std::string lower = Lower(name);
+    const std::string lower = win32::AsciiLowerCase(name);
     const std::string_view names[2] = {lower, name};
     // The best so far: the heaviest, then the longest pattern, then one that matched the case
     // exactly (so "*.c" for C beats the "*.C" for C++ that also matches in any case), then the

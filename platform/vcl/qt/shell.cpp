@@ -27,6 +27,7 @@
 #include "platform/vcl/qt/mimeglobs.h"
 #include "platform/vcl/qt/shell.h"
 #include "platform/win32/fileapi.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -83,7 +84,7 @@ char DriveRoot(const std::string& path)
 {
     if (path.size() >= 2 && path.size() <= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
         path[1] == ':' && (path.size() == 2 || path[2] == '\\' || path[2] == '/'))
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        return win32::AsciiUpper(path[0]);
     return 0;
 }
 
@@ -496,8 +497,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
 {
     auto error = [](int code) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(code)); };
     std::string verb = operation ? operation : "";
-    for (char& ch : verb)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    verb = win32::AsciiLowerCase(verb);
     if (!verb.empty() && verb != "open" && verb != "explore")
         return error(SE_ERR_NOASSOC);
     if (parameters && *parameters)

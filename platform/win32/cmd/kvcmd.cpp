@@ -12,6 +12,7 @@
 // success, although nothing ran.
 #include "platform/win32/console.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/pathparts.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process_internal.h"
 #include "platform/win32/processthreadsapi.h"
@@ -38,16 +39,9 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 bool IsSkipped(std::string_view line)
 {
-    std::string lower = Lower(line);
+    std::string lower = win32::AsciiLowerCase(line);
     if (lower == "echo off" || lower == "echo on" || lower == "rem")
         return true;
     return lower.size() > 3 && lower.compare(0, 3, "rem") == 0 && (lower[3] == ' ' || lower[3] == '\t');
@@ -106,7 +100,7 @@ int main(int argc, char** argv)
         std::vector<std::string> args(argv, argv + argc);
         if (args.size() >= 3 && args[1] == "--console")
             return win32::detail::RunConsoleRequest(args[2]);
-        if (args.size() >= 3 && Lower(args[1]) == "/c")
+        if (args.size() >= 3 && win32::AsciiLowerCase(args[1]) == "/c")
             return RunBatch(args[2]);
         std::cerr << "usage: kvcmd /c FILE.bat\n";
         return kCannotStart;
