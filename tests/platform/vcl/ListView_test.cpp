@@ -740,10 +740,11 @@ TEST_F(ListViewTest, EveryNameShowsWholeInTheIconViewsWhateverRowComesFirst)
             QModelIndex index = view->model()->index(row, 0);
             QRect cell = view->visualRect(index);
             int text = metrics.horizontalAdvance(index.data().toString());
-            if (style == vsList)
+            if (style == vsList) {
                 EXPECT_GT(cell.width(), text + 16) << row; // beside its icon
-            else if (row == 2)
+            } else if (row == 2) {
                 EXPECT_GT(cell.width(), text) << row; // under its icon; a long name wraps
+            }
         }
     }
 }
