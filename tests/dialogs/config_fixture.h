@@ -148,7 +148,7 @@ inline std::ostream& operator<<(std::ostream& os, const HandOut& h)
 // Counts the hive's accesses of one kind and fails those from the (after + 1)-th on.
 class FailAfter {
 public:
-    FailAfter(win32::hive::Access kind, int after) : kind_(kind), left_(std::make_shared<int>(after))
+    FailAfter(win32::hive::Access kind, int after) : left_(std::make_shared<int>(after))
     {
         auto left = left_;
         win32::hive::SetFaultInjector([kind, left](win32::hive::Access access, const std::string&) {
@@ -162,7 +162,6 @@ public:
     FailAfter& operator=(const FailAfter&) = delete;
 
 private:
-    win32::hive::Access kind_;
     std::shared_ptr<int> left_;
 };
 

@@ -493,7 +493,7 @@ void ProjectAssociations()
             UpdateMimeDatabase(data / "mime");
         RemoveIfOurs(entry, IsOurEntry);
         for (const auto& [path, content] : IconFiles(icons))
-            RemoveIfOurs(path, [&](const std::string& text) { return text == content; });
+            RemoveIfOurs(path, [&content = content](const std::string& text) { return text == content; });
     } else {
         if (MayWrite(package, IsOurPackage) && WriteIfChanged(package, Package(types)))
             UpdateMimeDatabase(data / "mime");
