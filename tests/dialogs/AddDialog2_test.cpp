@@ -199,7 +199,8 @@ TEST_F(AddDialog2Test, IsBuiltAsDesigned)
     EXPECT_EQ(AnsiString("DirectoryEdit1"), d.DirectoryEdit1->Text.Get());
     EXPECT_FALSE(d.DirectoryEdit1->Enabled);
     int lines = 1;
-    for (char c : d.DirectoryEdit1->Hint.Get().str())
+    const AnsiString hint = d.DirectoryEdit1->Hint.Get(); // the loop would outlive a temporary's text
+    for (char c : hint.str())
         lines += c == '\n';
     EXPECT_EQ(3, lines) << "the folder edit's hint has three lines";
     EXPECT_GT(d.DirectoryEdit1->Hint.Get().Pos("Use Folder Names"), 0);
@@ -297,8 +298,9 @@ TEST_F(AddDialog2Test, NamesWithAFolderPassAsTypedQuotesAroundThemDropAndQuotesI
         const bool cancelled = Use("C:\\start.j", "C:\\", 1, steps);
         EXPECT_EQ(c.name == nullptr, cancelled) << c.typed;
         EXPECT_EQ(AnsiString(c.name ? c.name : "unchanged"), dialog->ArchiveName) << c.typed;
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(AnsiString(c.name), dialog->TypedArchiveName()) << c.typed;
+        }
     }
 }
 

@@ -137,8 +137,9 @@ TEST_F(Commit, AFullDiskWhileCopyingFromTheWorkFolderLeavesTheOldArchive)
     } catch (const std::exception& e) {
         GTEST_SKIP() << e.what();
     }
-    if (!end.exited || end.code == 77 || end.code == 127)
-        GTEST_SKIP() << "cannot mount a small file system here";
+    // 1 is unshare's own failure (jar32's 1 leaves as 80), as in a chroot whose root is no mount.
+    if (!end.exited || end.code == 77 || end.code == 127 || end.code == 1)
+        GTEST_SKIP() << "cannot mount a small file system here: " << Read(root / "err.txt");
     EXPECT_NE(end.code, 78) << "the old archive changed";
     EXPECT_NE(end.code, 79) << "a temporary file was left";
     EXPECT_NE(end.code, 80) << "a full disk was reported as success";

@@ -304,6 +304,8 @@ TEST_F(PlantedDrives, SizesAbove4GiBComeWholeThroughTheWideCallAndClampedThrough
 
 TEST_F(Drives, TheSystemsFactsOfTheRootVolume)
 {
+    if (MountType("/").empty())
+        GTEST_SKIP() << "/ is no mount point here (a chroot)";
     auto f = win32::ProbeVolume("/");
     ASSERT_TRUE(f);
     EXPECT_EQ(f->mountPoint, "/");
