@@ -86,6 +86,7 @@ enum TSortType { stNone, stData, stText, stBoth };
 enum TItemState { isNone, isCut, isDropHilited, isFocused, isSelected };
 using TItemStates = Set<TItemState>;
 enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
+enum TIconArrangement { iaTop, iaLeft };
 
 using TLVCompareEvent =
     std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
@@ -271,10 +272,40 @@ private:
     std::vector<std::unique_ptr<TListColumn>> columns_;
 };
 
+// How the icon and small icon views lay out their rows.
+class TIconOptions : public TObject {
+    TIconArrangement GetArrangement() const { return arrangement_; }
+    void SetArrangement(TIconArrangement v);
+    bool GetAutoArrange() const { return autoArrange_; }
+    void SetAutoArrange(bool v);
+    bool GetWrapText() const { return wrapText_; }
+    void SetWrapText(bool v);
+
+public:
+    explicit TIconOptions(TCustomListView* view) : view_(view) {}
+    void Assign(const TIconOptions* source);
+
+    // iaTop fills rows from left to right, each row below the last; iaLeft fills columns from
+    // top to bottom, each column right of the last.
+    Property<&TIconOptions::GetArrangement, &TIconOptions::SetArrangement> Arrangement{this};
+    // The rows flow again when the view's size changes; otherwise they keep their places until
+    // the rows change (scroll bars reach those out of sight).
+    Property<&TIconOptions::GetAutoArrange, &TIconOptions::SetAutoArrange> AutoArrange{this};
+    // The icon view wraps a caption onto more lines under its icon; otherwise it shows one line.
+    Property<&TIconOptions::GetWrapText, &TIconOptions::SetWrapText> WrapText{this};
+
+private:
+    TCustomListView* view_;
+    TIconArrangement arrangement_ = iaTop;
+    bool autoArrange_ = false;
+    bool wrapText_ = true;
+};
+
 class TCustomListView : public TWinControl {
-    // Declared first: Columns and Items refer to them.
+    // Declared first: Columns, Items and IconOptions refer to them.
     std::unique_ptr<TListColumns> columns_ = std::make_unique<TListColumns>(this);
     std::unique_ptr<TListItems> items_ = std::make_unique<TListItems>(this);
+    std::unique_ptr<TIconOptions> iconOptions_ = std::make_unique<TIconOptions>(this);
 
     TViewStyle GetViewStyle() const { return viewStyle_; }
     void SetViewStyle(TViewStyle v);
@@ -291,7 +322,7 @@ class TCustomListView : public TWinControl {
     bool GetShowColumnHeaders() const { return showColumnHeaders_; }
     void SetShowColumnHeaders(bool v);
     bool GetColumnClick() const { return columnClick_; }
-    void SetColumnClick(bool v) { columnClick_ = v; }
+    void SetColumnClick(bool v);
     int GetAllocBy() const { return allocBy_; }
     void SetAllocBy(int v);
     TImageList* GetSmallImages() const { return smallImages_; }
@@ -305,9 +336,14 @@ class TCustomListView : public TWinControl {
     void SetItemFocused(TListItem* v);
     bool GetHeaderDragDrop() const { return headerDragDrop_; }
     void SetHeaderDragDrop(bool v);
+    TBorderStyle GetBorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle v);
 
 protected:
     void SetVisible(bool v) override;
+    // Color is the rows' background; TabStop applies to the views that show them.
+    void ApplyColor() override;
+    void ApplyTabStop() override;
     // The class library's window creation: runs once, when the control's window is first shown
     // or HandleNeeded() asks for it. A subclass adds what needs the window (its columns) after
     // calling the inherited one.
@@ -321,6 +357,7 @@ protected:
     virtual void Edit(TListItem* Item, const AnsiString& Text);
 
 public:
+    // Color starts as clWindow, the desktop's background for lists.
     explicit TCustomListView(TComponent* AOwner);
     ~TCustomListView() override;
 
@@ -333,10 +370,12 @@ public:
     // edit in progress as Escape does.
     Property<&TCustomListView::GetReadOnly, &TCustomListView::SetReadOnly> ReadOnly{this};
     Property<&TCustomListView::GetRowSelect, &TCustomListView::SetRowSelect> RowSelect{this};
+    // The selection shows only while the list (or its caption editor) has the focus; false shows
+    // it always.
     Property<&TCustomListView::GetHideSelection, &TCustomListView::SetHideSelection> HideSelection{this};
     Property<&TCustomListView::GetShowColumnHeaders, &TCustomListView::SetShowColumnHeaders>
         ShowColumnHeaders{this};
-    // When false, a header click runs no OnColumnClick.
+    // When false, the headers are not buttons: a click on one runs no OnColumnClick.
     Property<&TCustomListView::GetColumnClick, &TCustomListView::SetColumnClick> ColumnClick{this};
     // How many rows room is made for at a time (reserved ahead in the row store).
     Property<&TCustomListView::GetAllocBy, &TCustomListView::SetAllocBy> AllocBy{this};
@@ -349,6 +388,10 @@ public:
     PointerProperty<&TCustomListView::GetItemFocused, &TCustomListView::SetItemFocused> ItemFocused{this};
     // The columns can be reordered by dragging their headers.
     Property<&TCustomListView::GetHeaderDragDrop, &TCustomListView::SetHeaderDragDrop> HeaderDragDrop{this};
+    // bsSingle (the default) draws a border around the rows; bsNone none (other values count as
+    // bsSingle).
+    Property<&TCustomListView::GetBorderStyle, &TCustomListView::SetBorderStyle> BorderStyle{this};
+    ObjectProperty<TIconOptions> IconOptions{iconOptions_.get()};
 
     // The same as Columns->Items[i].
     TListColumn* Column(int index) const { return Columns->Items[index]; }
@@ -400,6 +443,7 @@ private:
     friend class TListItemStrings;
     friend class TListColumn;
     friend class TListColumns;
+    friend class TIconOptions;
     friend class vcl_qt::ListViewImpl;
 
     // Row store operations (display order).
@@ -440,6 +484,7 @@ private:
     bool showColumnHeaders_ = true;
     bool columnClick_ = true;
     bool headerDragDrop_ = false;
+    TBorderStyle borderStyle_ = bsSingle;
     int allocBy_ = 0;
     int lastSortHoldMs_ = 0;
     bool windowCreated_ = false;

@@ -46,6 +46,9 @@ class Bridge;
 }
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// A form's border; a control's BorderStyle (TBorderStyle) is bsNone or bsSingle.
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftStateValue { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
@@ -113,6 +116,8 @@ class TControl : public TComponent {
     void SetClientHeightP(int v) { SetClientHeight(v); }
 
 protected:
+    // Shows Color: the widget's background (a list view paints its rows' background instead).
+    virtual void ApplyColor();
     // The control's text (Caption or Text, whichever the subclass publishes).
     virtual AnsiString GetText() const { return text_; }
     virtual void SetText(const AnsiString& v);
@@ -259,6 +264,9 @@ public:
 
     Property<&TWinControl::GetTabOrder, &TWinControl::SetTabOrder> TabOrder{this};
     Property<&TWinControl::GetTabStop, &TWinControl::SetTabStop> TabStop{this};
+    // Kept for the forms that set it: the desktop's style draws a control's border one way, so
+    // a raised or flat look has no visible effect here.
+    bool Ctl3D = true;
     Property<&TWinControl::GetControlCount> ControlCount{this};
     IndexedProperty<&TWinControl::GetControl> Controls{this};
     // The window handle: valid while the control lives; PostMessageA and the window procedure
@@ -297,6 +305,8 @@ protected:
     void SetClientWidth(int v) override;
     void SetClientHeight(int v) override;
     void ApplyFont() override;
+    // Shows TabStop: whether Tab moves the focus to the control (it still takes a click's).
+    virtual void ApplyTabStop();
     void Resized() override { Realign(); }
 
 private:

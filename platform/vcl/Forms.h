@@ -35,7 +35,6 @@ enum TPosition {
     poScreenCenter,
     poDesktopCenter
 };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = Set<TBorderIcon>;
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };

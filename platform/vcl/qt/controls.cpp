@@ -708,10 +708,15 @@ void TControl::SetAlign(TAlign v)
 void TControl::SetColor(TColor v)
 {
     color_ = v;
+    ApplyColor();
+}
+
+void TControl::ApplyColor()
+{
+    QColor q = vcl_qt::ToQColor(color_);
     QWidget* w = Widget();
     if (!w)
         return;
-    QColor q = vcl_qt::ToQColor(v);
     if (q.isValid()) {
         QPalette p = w->palette();
         p.setColor(w->backgroundRole(), q);
@@ -926,9 +931,14 @@ void TWinControl::ApplyTabOrder()
 void TWinControl::SetTabStop(bool v)
 {
     tabStop_ = v;
+    ApplyTabStop();
+}
+
+void TWinControl::ApplyTabStop()
+{
     if (QWidget* w = Widget())
-        w->setFocusPolicy(v ? Qt::StrongFocus
-                            : (w->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::ClickFocus));
+        w->setFocusPolicy(tabStop_ ? Qt::StrongFocus
+                                   : (w->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::ClickFocus));
 }
 
 bool TWinControl::CanFocus() const

@@ -555,8 +555,15 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
         if (item && view && view->hasFocus() && item->GetSelected())
             BeginEdit(item);
     });
+    // With HideSelection the selection shows only while the focus is in the view.
+    QObject::connect(qApp, &QApplication::focusChanged, container_, [this](QWidget* old, QWidget* now) {
+        auto inside = [this](QWidget* w) { return w && (w == container_ || container_->isAncestorOf(w)); };
+        if (owner_->HideSelection && (inside(old) || inside(now)))
+            ApplyPalette();
+    });
     ViewStyleChanged();
     OptionsChanged();
+    ApplyPalette();
     container_->installEventFilter(&showWatch_);
 }
 
@@ -728,6 +735,10 @@ void ListViewImpl::ViewStyleChanged()
     if (!tree_ || !icons_)
         return;
     TViewStyle s = owner_->ViewStyle;
+    TIconOptions* options = owner_->IconOptions;
+    // The icon views follow IconOptions; the list style always fills columns and flows again.
+    auto flow = options->Arrangement == iaLeft ? QListView::TopToBottom : QListView::LeftToRight;
+    auto resize = options->AutoArrange ? QListView::Adjust : QListView::Fixed;
     if (s == vsReport) {
         stack_->setCurrentWidget(tree_);
     } else {
@@ -735,17 +746,19 @@ void ListViewImpl::ViewStyleChanged()
         case vsIcon:
             // Labels wrap onto two lines under the icon, as the native icon view shows them.
             icons_->setViewMode(QListView::IconMode);
-            icons_->setFlow(QListView::LeftToRight);
+            icons_->setFlow(flow);
             icons_->setWrapping(true);
-            icons_->setWordWrap(true);
+            icons_->setWordWrap(options->WrapText);
+            icons_->setResizeMode(resize);
             icons_->setIconSize(QSize(32, 32));
             icons_->setGridSize(QSize(84, 72));
             break;
         case vsSmallIcon:
             icons_->setWordWrap(false);
             icons_->setViewMode(QListView::ListMode);
-            icons_->setFlow(QListView::LeftToRight);
+            icons_->setFlow(flow);
             icons_->setWrapping(true);
+            icons_->setResizeMode(resize);
             icons_->setIconSize(QSize(16, 16));
             icons_->setGridSize(QSize(120, 20));
             break;
@@ -754,6 +767,7 @@ void ListViewImpl::ViewStyleChanged()
             icons_->setViewMode(QListView::ListMode);
             icons_->setFlow(QListView::TopToBottom);
             icons_->setWrapping(true);
+            icons_->setResizeMode(QListView::Adjust);
             icons_->setIconSize(QSize(16, 16));
             icons_->setGridSize(QSize());
             break;
@@ -761,6 +775,8 @@ void ListViewImpl::ViewStyleChanged()
         icons_->setMovement(QListView::Static);
         stack_->setCurrentWidget(icons_);
     }
+    // The control's focus goes to the view that shows the rows.
+    container_->setFocusProxy(CurrentView());
     if (TImageList* l = (s == vsIcon ? owner_->LargeImages.Get() : owner_->SmallImages.Get()))
         if (HIMAGELIST h = l->Handle)
             icons_->setIconSize(QSize(h->width, h->height));
@@ -780,6 +796,39 @@ void ListViewImpl::OptionsChanged()
     tree_->header()->setVisible(owner_->ShowColumnHeaders);
     tree_->header()->setSectionsMovable(owner_->HeaderDragDrop);
     tree_->header()->setFirstSectionMovable(owner_->HeaderDragDrop);
+    tree_->header()->setSectionsClickable(owner_->ColumnClick);
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(tree_), static_cast<QAbstractItemView*>(icons_)}) {
+        view->setFrameShape(owner_->BorderStyle == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+        view->setFocusPolicy(owner_->TabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+namespace {
+bool FocusWithin(const QWidget* view)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == view || view->isAncestorOf(focus));
+}
+} // namespace
+
+void ListViewImpl::ApplyPalette()
+{
+    if (!tree_ || !icons_ || !container_)
+        return;
+    const QPalette inherited = container_->palette();
+    QColor base = ToQColor(owner_->Color);
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(tree_), static_cast<QAbstractItemView*>(icons_)}) {
+        QPalette p; // nothing of its own but what is set here: the rest comes from the control
+        if (base.isValid())
+            p.setColor(QPalette::Base, base);
+        if (owner_->HideSelection && !FocusWithin(view)) {
+            p.setColor(QPalette::Highlight, base.isValid() ? base : inherited.color(QPalette::Base));
+            p.setColor(QPalette::HighlightedText, inherited.color(QPalette::Text));
+        }
+        view->setPalette(p);
+    }
 }
 
 void ListViewImpl::ApplyColumns()
@@ -976,6 +1025,7 @@ TCustomListView::TCustomListView(TComponent* AOwner)
     : TWinControl(AOwner), impl_(std::make_unique<ListViewImpl>(this))
 {
     SetWidget(impl_->Container());
+    Color = clWindow;
     // Keys the views do not use travel on to the control's widget, where the layer reports them;
     // the views report the ones they use (KeyUsed) and the mouse presses (AfterPress) themselves.
 }
@@ -1056,6 +1106,55 @@ void TCustomListView::SetRowSelect(bool v)
 void TCustomListView::SetHideSelection(bool v)
 {
     hideSelection_ = v;
+    impl_->ApplyPalette();
+}
+
+void TCustomListView::SetColumnClick(bool v)
+{
+    columnClick_ = v;
+    impl_->OptionsChanged();
+}
+
+void TCustomListView::ApplyColor()
+{
+    impl_->ApplyPalette();
+}
+
+void TCustomListView::ApplyTabStop()
+{
+    impl_->OptionsChanged();
+}
+
+void TCustomListView::SetBorderStyle(TBorderStyle v)
+{
+    borderStyle_ = v == bsNone ? bsNone : bsSingle;
+    impl_->OptionsChanged();
+}
+
+void TIconOptions::SetArrangement(TIconArrangement v)
+{
+    arrangement_ = v;
+    view_->impl_->ViewStyleChanged();
+}
+
+void TIconOptions::SetAutoArrange(bool v)
+{
+    autoArrange_ = v;
+    view_->impl_->ViewStyleChanged();
+}
+
+void TIconOptions::SetWrapText(bool v)
+{
+    wrapText_ = v;
+    view_->impl_->ViewStyleChanged();
+}
+
+void TIconOptions::Assign(const TIconOptions* source)
+{
+    arrangement_ = source->arrangement_;
+    autoArrange_ = source->autoArrange_;
+    wrapText_ = source->wrapText_;
+    view_->impl_->ViewStyleChanged();
 }
 
 void TCustomListView::SetShowColumnHeaders(bool v)

@@ -132,6 +132,9 @@ public:
     void Forget(TListItem* item);
     void ViewStyleChanged();
     void OptionsChanged();
+    // The views' colours: the rows' background (Color) and, with HideSelection, a selection that
+    // does not show while the focus is elsewhere.
+    void ApplyPalette();
     // Hands collected changes to Qt now.
     void Sync();
     // Lets the window handle its pending events in the middle of a long sort (window thread only).
