@@ -6,6 +6,7 @@
 // mended way of losing an archive with Move.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -497,8 +498,11 @@ TEST_F(AddCommandTest, TheButtonTheMenuItemsAndCtrlAShowTheDialogExceptDuringAJo
     FakeJar32& jar = Fake();
     ShowWindow();
     auto key = [this] {
+        // Without a window manager (offscreen) nothing activates the window again after a dialog.
+        main->Widget()->activateWindow();
+        QCoreApplication::processEvents();
         main->ListView->SetFocus();
-        QTest::keyClick(main->ListView->Widget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier); // where a real key goes
     };
     struct Reach {
         const char* name;

@@ -4,6 +4,7 @@
 // after a delete and the file the desktop is asked to open.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -601,8 +602,11 @@ TEST_F(CommandsTest, ToolButtonsMenuItemsAndShortcutsReachTheCommands)
         const char* box;
     };
     auto key = [this](Qt::Key k, Qt::KeyboardModifiers mods) {
+        // Without a window manager (offscreen) nothing activates the window again after a box.
+        main->Widget()->activateWindow();
+        QCoreApplication::processEvents();
         main->ListView->SetFocus();
-        QTest::keyClick(main->ListView->Widget(), k, mods);
+        QTest::keyClick(QApplication::focusWidget(), k, mods); // where a real key goes
     };
     const Reach reaches[] = {
         {"Extract button", [this] { QTest::mouseClick(main->ExtractBtn->Button(), Qt::LeftButton); },

@@ -322,6 +322,15 @@ template <class View> void ListItemView<View>::keyPressEvent(QKeyEvent* e)
         impl_->KeyUsed(e);
 }
 
+template <class View> void ListItemView<View>::focusInEvent(QFocusEvent* e)
+{
+    // The native list gives no row the focus of its own accord (Qt's views focus the first row
+    // when they get the focus other than by a click), so the first Home or arrow key moves to
+    // and selects a row.
+    QFocusEvent asByClick(e->type(), Qt::MouseFocusReason);
+    View::focusInEvent(&asByClick);
+}
+
 template <class View> void ListItemView<View>::focusOutEvent(QFocusEvent* e)
 {
     impl_->CancelPendingEdit();

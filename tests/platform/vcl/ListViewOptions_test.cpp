@@ -251,4 +251,17 @@ TEST_F(ListViewOptionsTest, TabOrderPutsTheListWhereItSays)
     EXPECT_EQ(first->Widget(), QApplication::focusWidget());
 }
 
+TEST_F(ListViewOptionsTest, TheFocusFromCodeFocusesNoRowSoTheFirstHomeSelectsOne)
+{
+    AddRows(3);
+    ShowActive();
+    first->SetFocus();
+    lv->SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, lv->ItemFocused.Get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(lv->Items->Item[0], lv->ItemFocused.Get());
+    EXPECT_TRUE(lv->Items->Item[0]->Selected.Get());
+}
+
 } // namespace
