@@ -5,8 +5,9 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libzstd-dev libsodium-dev zlib1g-dev fonts-dejavu-core fonts-liberation)
 # clang's fuzzer and sanitizer runtimes (libclang-rt-14-dev) are only a recommendation of clang's;
-# the locale sources (locales) let the number-format tests build the locales they switch to.
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick xdotool libglib2.0-bin shared-mime-info clang libclang-rt-14-dev
+# the locale sources (locales) let the number-format tests build the locales they switch to;
+# xclip puts a file manager's file list on the clipboard for the end-to-end paste.
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick xdotool xclip libglib2.0-bin shared-mime-info clang libclang-rt-14-dev
            clang-format locales)
 
 want=("${build_pkgs[@]}")
