@@ -24,9 +24,7 @@ void TMain::AddBtnClick(TObject* Sender)
 
 bool TMain::AddFiles(const AnsiString& ArchiveName, bool fromDrop)
 {
-    if (fromDrop)
-        return false; // the drop road, through the drag-and-drop add dialog, is not built yet
-    return AddThroughDialog(ArchiveName);
+    return fromDrop ? AddDroppedFiles() : AddThroughDialog(ArchiveName);
 }
 
 bool TMain::AddThroughDialog(const AnsiString& ArchiveName)

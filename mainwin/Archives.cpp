@@ -12,14 +12,6 @@ namespace {
 
 constexpr int RecentMax = 4;
 
-// Only a regular file can be an archive: a folder, a FIFO or a device counts as missing, so none
-// of them is ever opened for reading.
-bool IsRegularFile(const AnsiString& name)
-{
-    struct crt::stat status {};
-    return crt::stat(name.c_str(), &status) == 0 && (status.st_mode & crt::ST_IFMT) == crt::ST_IFREG;
-}
-
 } // namespace
 
 void TMain::FocusList()
@@ -28,6 +20,14 @@ void TMain::FocusList()
     // yet, or is hidden): that is no reason to abandon the command that asked.
     if (ListView->CanFocus())
         ListView->SetFocus();
+}
+
+// Only a regular file can be an archive: a folder, a FIFO or a device counts as missing, so none
+// of them is ever opened for reading.
+bool IsRegularFile(const AnsiString& Name)
+{
+    struct crt::stat status {};
+    return crt::stat(Name.c_str(), &status) == 0 && (status.st_mode & crt::ST_IFMT) == crt::ST_IFREG;
 }
 
 bool ListContains(const AnsiString& Text, TStringList* List)

@@ -41,6 +41,7 @@ TMain::TMain(TComponent* Owner) : TForm(Owner)
     FontDialog1->Font->Height = -11;
     FileDrag1 = new TFileDrag(this);
     FileDrag1->EnableDrop = false;
+    FileDrag1->OnDrop = Bind(this, &TMain::FileDrag1Drop);
     FormStorage1 = new TFormStorage(this);
     FormStorage1->Options = TPlacementOptions{};
     FormStorage1->MinMaxInfo.MaxSizeWidth = 480;
@@ -294,6 +295,8 @@ void TMain::CreateMenus()
         item->OnClick = Bind(this, &TMain::DeleteBtnClick);
     for (TMenuItem* item : {Viewfile2, ViewFile1})
         item->OnClick = Bind(this, &TMain::ViewBtnClick);
+    for (TMenuItem* item : {PasteAdd1, PasteFiles1})
+        item->OnClick = Bind(this, &TMain::PasteFiles1Click);
     for (TMenuItem* item : {Recent1, Recent2, Recent3, Recent4})
         item->OnClick = Bind(this, &TMain::RecentClick);
 

@@ -209,7 +209,7 @@ public:
 
     // Adding files (archive/AddCommand.cpp).
     // One road of adding files to an archive: with fromDrop false the add dialog's, on
-    // ArchiveName (the drop road, with fromDrop true, is not there yet and adds nothing). True
+    // ArchiveName; with fromDrop true the drop road (AddDroppedFiles), ArchiveName unused. True
     // only when a job ran and Jar32 reported success; the busy look has ended, and nothing has
     // been listed again: the callers list.
     bool AddFiles(const AnsiString& ArchiveName, bool fromDrop);
@@ -224,6 +224,22 @@ public:
     // the archive listed again after a successful add (and closed when that listing fails), and the
     // member list focused.
     void AddBtnClick(TObject* Sender);
+
+    // Adding files dropped on the window or pasted from the clipboard (archive/DropAdd.cpp), each
+    // through the drag-and-drop add dialog, whose archive becomes the current one before the job.
+    // The drop road of AddFiles: true when Jar32 reported success; the busy look has ended and
+    // nothing is listed again.
+    bool AddDroppedFiles();
+    // The drop: one file whose extension is "j" (either case) is opened, others are added and,
+    // after a successful add, the archive is listed again.
+    void FileDrag1Drop(TObject* Sender);
+    // The clipboard's file list into three lists of the dropped-file lists' form and their count;
+    // false when it holds none (also when it changed into one without names since the check).
+    bool PasteFilesFromClipboard(TStringList* NameWithPath, TStringList* NameOnly, TStringList* Extension,
+                                 int& Count);
+    // "&Paste Files..." and "Paste Files" (Ctrl+V): the paste road, Jar32's console always shown,
+    // the archive listed again after a successful add.
+    void PasteFiles1Click(TObject* Sender);
 
     // False, after the error box "Password not valid !", when a password is set that breaks the
     // password rule: a command that would pass it on stops there (mainwin/Password.cpp).
@@ -316,6 +332,9 @@ extern TMain* Main;
 // is empty (nothing shown yet) the row alone is the selection (mainwin/MemberList.cpp).
 void AddToSelection(const AnsiString& CurrentText, TListItem* Item, std::int32_t& Count, std::int64_t& Total,
                     AnsiString& NewText);
+
+// Whether Name is a regular file: a folder, a FIFO or a device is no archive (mainwin/Archives.cpp).
+bool IsRegularFile(const AnsiString& Name);
 
 // The recent list's helpers (mainwin/Archives.cpp).
 bool ListContains(const AnsiString& Text, TStringList* List);
