@@ -53,7 +53,8 @@ bool AddNames(TMain& main, TStringList* NameWithPath, TStringList* NameOnly, int
     const AnsiString archive = "\"" + main.CurrentArchive + "\"";
     const char* action = SwitchOf(AddActionSwitches, dialog->Action->ItemIndex);
     const char* compression = SwitchOf(CompressionSwitches, dialog->Compression->ItemIndex);
-    const char* span = dialog->SpandiskBox->Checked ? SwitchOf(SpanSizeSwitches, dialog->Spandisksize->ItemIndex) : "";
+    const char* span =
+        dialog->SpandiskBox->Checked ? SwitchOf(SpanSizeSwitches, dialog->Spandisksize->ItemIndex) : "";
     if (action == nullptr || compression == nullptr || span == nullptr) {
         ShowNoSwitchError();
         return false;

@@ -253,7 +253,8 @@ TEST_P(Lines, TheArgumentFileHoldsTheDialogsSwitchesInTheirOrder)
     const std::vector<FakeJar32::Run> runs = jar.Runs();
     ASSERT_EQ(2u, runs.size()) << "the add, then the listing";
     EXPECT_EQ(c.switches + Tail(), runs[0].args.value_or("<none>"));
-    EXPECT_EQ(" " + Quoted(W(src / "a.txt")) + " " + Quoted(W(src / "b b.txt")), runs[0].list.value_or("<none>"));
+    EXPECT_EQ(" " + Quoted(W(src / "a.txt")) + " " + Quoted(W(src / "b b.txt")),
+              runs[0].list.value_or("<none>"));
     EXPECT_EQ(TempCwd(), runs[0].cwd) << "full names: the temporary folder";
     EXPECT_EQ(" l " + Quoted(archive), runs[1].args.value_or("<none>"));
     EXPECT_EQ(archive, main->CurrentArchive.str());
@@ -302,7 +303,8 @@ TEST_F(DropAddTest, AFolderIsListedWithAStarAndFullNamesRunInTheTemporaryFolder)
     ExpectDialog();
     ASSERT_TRUE(Drop({src / "sub", src / "a.txt"}));
     const FakeJar32::Run run = jar.Runs().at(0);
-    EXPECT_EQ(" " + Quoted(W(src / "sub") + "\\*") + " " + Quoted(W(src / "a.txt")), run.list.value_or("<none>"));
+    EXPECT_EQ(" " + Quoted(W(src / "sub") + "\\*") + " " + Quoted(W(src / "a.txt")),
+              run.list.value_or("<none>"));
     EXPECT_EQ(TempCwd(), run.cwd);
 }
 
@@ -328,7 +330,8 @@ TEST_F(DropAddTest, BareNamesThatTheWorkingFolderWouldNotFindAreListedByTheirFul
     ExpectDialog([](TAddDialog2& d) { d.FolderNamesCheckBox->Checked = false; });
     ASSERT_TRUE(Drop({src / "a.txt", work / "other" / "d.txt"}));
     run = again.Runs().at(0);
-    EXPECT_EQ(" " + Quoted(W(src / "a.txt")) + " " + Quoted(W(work / "other" / "d.txt")), run.list.value_or("<none>"));
+    EXPECT_EQ(" " + Quoted(W(src / "a.txt")) + " " + Quoted(W(work / "other" / "d.txt")),
+              run.list.value_or("<none>"));
     EXPECT_EQ(Cwd(src), run.cwd) << "the folder the edit names";
 }
 
@@ -362,31 +365,28 @@ TEST_F(DropAddTest, TheDialogOffersTheOpenArchiveOrElseTheFirstNamesFolder)
 
 TEST_F(DropAddTest, InBatchModeTheBatchFileHoldsTheCommandLineAndInDirectModeNothing)
 {
+    // The jobs fail, so that no listing sweeps the job files before they are read.
     for (bool paste : {false, true}) {
-        FakeJar32& jar = Fake(0, OneMember);
-        main->RunDirect = false;
-        WriteText(Linux(main->BatchFile), "");
-        ExpectDialog();
-        if (paste) {
-            CopyToClipboard({src / "a.txt"});
-            PressCtrlV();
-        } else {
-            ASSERT_TRUE(Drop({src / "a.txt"}));
+        for (bool direct : {false, true}) {
+            FakeJar32& jar = Fake(2);
+            main->RunDirect = direct;
+            WriteText(Linux(main->BatchFile), "");
+            const AnsiString batch = main->BatchFile;
+            ExpectDialog();
+            if (paste) {
+                script->ExpectBox(mtError, {mbOK}, "A fatal error has happened !", mrOk);
+                CopyToClipboard({src / "a.txt"});
+                PressCtrlV();
+            } else {
+                script->ExpectBox(mtError, {mbYes, mbNo}, FatalQuestion.c_str(), mrNo);
+                ASSERT_TRUE(Drop({src / "a.txt"}));
+            }
+            EXPECT_EQ(direct ? "" : Quoted(FakeJar32::Program()) + " @" + main->ArgsFile.str(),
+                      ReadText(Linux(main->BatchFile)))
+                << paste << direct;
+            EXPECT_EQ(batch, main->BatchFile);
+            EXPECT_EQ(1u, jar.Runs().size()) << paste << direct;
         }
-        EXPECT_EQ(Quoted(FakeJar32::Program()) + " @" + main->ArgsFile.str(), ReadText(Linux(main->BatchFile)))
-            << paste;
-        EXPECT_EQ(2u, jar.Runs().size()) << paste;
-        const AnsiString batch = main->BatchFile;
-        main->RunDirect = true;
-        WriteText(Linux(main->BatchFile), "");
-        Fake(0, OneMember);
-        ExpectDialog();
-        if (paste)
-            PressCtrlV();
-        else
-            ASSERT_TRUE(Drop({src / "a.txt"}));
-        EXPECT_EQ("", ReadText(Linux(main->BatchFile))) << paste;
-        EXPECT_EQ(batch, main->BatchFile);
     }
 }
 
@@ -398,7 +398,11 @@ TEST_F(DropAddTest, NamesWithBlanksAndNamesThePathLayerEscapesReachTheListAsThey
     WriteText(latin, "latin");
     FakeJar32& jar = Fake(0, OneMember);
     ExpectDialog();
-    ASSERT_TRUE(Drop({odd, latin, src / "b b.txt"}));
+    // The Latin-1 name as a file manager writes its URL: its bytes percent-encoded.
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 UriOf(odd) + "\r\n" + UriOf(src) + "/r%E9sum%E9.txt\r\n" + UriOf(src / "b b.txt") + "\r\n");
+    ASSERT_TRUE(Drop(data));
     const std::string list = jar.Runs().at(0).list.value_or("<none>");
     EXPECT_EQ(" " + Quoted(W(odd)) + " " + Quoted(W(latin)) + " " + Quoted(W(src / "b b.txt")), list);
     EXPECT_EQ(std::string::npos, list.find("?\"q")) << "no quote of a name reaches the list";
@@ -429,7 +433,8 @@ TEST_F(DropAddTest, OtherDropsOfJFilesAreAdded)
     WriteText(work / "two.j", "2");
     WriteText(work / "old.jar", "3");
     fs::create_directories(work / "x.j");
-    const std::vector<std::vector<fs::path>> drops{{work / "x.tar.j"}, {work / "one.j", work / "two.j"}, {work / "old.jar"}};
+    const std::vector<std::vector<fs::path>> drops{
+        {work / "x.tar.j"}, {work / "one.j", work / "two.j"}, {work / "old.jar"}};
     for (const std::vector<fs::path>& files : drops) {
         FakeJar32& jar = Fake(0, OneMember);
         ExpectDialog();
@@ -478,7 +483,10 @@ TEST_F(DropAddTest, AFailedJobLeavesTheNewArchiveCurrentWithoutTheOldRows)
         main->CurrentArchive = Win(work / "old.j").c_str();
         FakeJar32& jar = Fake(2, "jar32 said this\n");
         ExpectDialog();
-        script->ExpectBox(mtError, {mbYes, mbNo}, FatalQuestion.c_str(), mrNo);
+        if (paste)
+            script->ExpectBox(mtError, {mbOK}, "A fatal error has happened !", mrOk); // no output to offer
+        else
+            script->ExpectBox(mtError, {mbYes, mbNo}, FatalQuestion.c_str(), mrNo);
         if (paste) {
             CopyToClipboard({src / "a.txt"});
             PressCtrlV();
@@ -548,7 +556,8 @@ TEST_F(DropAddTest, ACancelledDialogChangesNothing)
 
 TEST_F(DropAddTest, ATypedBoxTextIsRefusedAfterTheArchiveWasMadeCurrent)
 {
-    for (TComboBox* TAddDialog2::*box : {&TAddDialog2::Action, &TAddDialog2::Compression, &TAddDialog2::Spandisksize}) {
+    for (TComboBox* TAddDialog2::*box :
+         {&TAddDialog2::Action, &TAddDialog2::Compression, &TAddDialog2::Spandisksize}) {
         FakeJar32& jar = Fake();
         main->ListFile = (main->TempFolder + "kvr-untouched.TMP").c_str();
         ExpectDialog([box](TAddDialog2& d) {
@@ -601,7 +610,8 @@ TEST_F(DropAddTest, TheClipboardsListIsReadFromEitherFormatOnlyForThisMachinesFi
         QByteArray list;
         std::vector<std::string> names;
     } cases[] = {
-        {"x-special/gnome-copied-files", "copy\n" + local + "/a.txt\n" + local + "/sub",
+        {"x-special/gnome-copied-files",
+         "copy\n" + local + "/a.txt\n" + local + "/sub",
          {W(src / "a.txt"), W(src / "sub")}},
         {"x-special/gnome-copied-files", "cut\n" + local + "/b%20b.txt", {W(src / "b b.txt")}},
         {"text/uri-list",
@@ -648,7 +658,8 @@ TEST_F(DropAddTest, ACutIsAddedAsACopyTheFilesAndTheClipboardStay)
     PressCtrlV();
     EXPECT_TRUE(fs::exists(src / "a.txt"));
     EXPECT_TRUE(fs::exists(src / "sub" / "c.txt"));
-    EXPECT_EQ(before, QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-special/gnome-copied-files")));
+    EXPECT_EQ(before,
+              QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-special/gnome-copied-files")));
     std::vector<std::string> names;
     for (const Row& r : Rows())
         names.push_back(r.folder + r.name);
