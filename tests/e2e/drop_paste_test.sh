@@ -188,7 +188,9 @@ wait_for "the dialog for the paste" shown "$dialog"
 dlg=$(focus "$dialog")
 xdotool key Return
 wait_for "dialog closing" gone "$dialog"
-wait_for "the pasted member" grep -qF "pasted file.txt" <("$bin/jar32" l "$archive")
+# Read anew on every try: the job may still be running at the first.
+pasted() { "$bin/jar32" l "$archive" | grep -qF "pasted file.txt"; }
+wait_for "the pasted member" pasted
 wait_for "the new listing" listed "Total files: 5"
 [ "$(grep -c '^title: Kavrum - Jar32$' "$work/console.log")" -gt "$consoles" ] ||
     fail "the paste's job had no console of its own"
