@@ -22,6 +22,7 @@
 #include "filelist/listviewcomp.h"
 #include "platform/components/ExtListView.h"
 #include "platform/components/SpeedBar.h"
+#include "platform/components/ToolEdit.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -574,6 +575,45 @@ TEST_F(AddWithJar32, TwoFilesAndAFolderPickedWithRecursionAreListed)
     EXPECT_EQ(" 4", Panels()[0]);
     EXPECT_TRUE(fs::exists(data / "a.txt")) << "added, not moved";
     ExpectArchiveInPlace();
+}
+
+TEST_F(AddWithJar32, EverySwitchTheDialogBuildsIsOneJar32Takes)
+{
+    main->SetCurrentFile(Win(work / "my archives" / "every switch.j").c_str());
+    main->SetButtonsTo(true);
+    main->ListView->Items->Clear();
+    fs::create_directories(work / "my work");
+    const std::string workdir = Win(work / "my work");
+    ExpectAdd({"a.txt", "b.bak", "Sub"}, [&](TAddDialog1& d) {
+        d.Action->ItemIndex = 3;
+        d.Compression->ItemIndex = 3;
+        Tick(d.SpandiskBox);
+        d.Spandisksize->ItemIndex = 4;
+        for (TCheckBox* box : {d.RecurseFolders, d.Archivebits, d.Timestamp, d.FreshenCheckBox,
+                               d.UpdateCheckBox, d.PasswordCheckBox, d.ExcludeCheckBox, d.WorkdirCheckBox,
+                               d.Onlynewfiles, d.Queryeachfile, d.AssumeYesCheckBox, d.StorefullpathCheckBox,
+                               d.LockarchiveCheckBox, d.HidearchiveContentsCheckBox})
+            Tick(box);
+        d.ArchivebitsBox->ItemIndex = 1;
+        d.TimestampBox->ItemIndex = 1;
+        d.FreshenOptions->ItemIndex = 1;
+        d.UpdateBox->ItemIndex = 1;
+        d.Password->Text = "secret99";
+        d.Exclude->Text = "*.bak";
+        d.Workdir->Text = workdir.c_str();
+    });
+    main->AddBtnClick(nullptr);
+    EXPECT_EQ(AnsiString("secret99"), main->Password);
+    // Full paths stored (without the drive), the exclusion left out, the contents hidden.
+    std::vector<std::string> expected;
+    const std::string stored = Win(data).substr(3) + "\\";
+    expected.push_back(stored + "Sub\\d.txt");
+    expected.push_back(stored + "a.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, Members());
+    EXPECT_NE(std::string::npos, Title().find("(PROTECTED, HIDDEN)")) << Title();
+    EXPECT_TRUE(fs::is_empty(work / "my work")) << "the work folder is left clean";
+    ExpectArchiveInPlace("-gsecret99");
 }
 
 TEST_F(AddWithJar32, APasswordWithABlankNeverMovesTheArchive)
