@@ -11,6 +11,9 @@ namespace {
 // What the add dialog's browser shows instead of a folder while it lists the drives.
 constexpr const char* kDriveView = "My Computer";
 
+constexpr const char* kNoFolder =
+    "There is a problem getting the right directory, please try this operation again";
+
 } // namespace
 
 void TMain::AddBtnClick(TObject* Sender)
@@ -39,7 +42,7 @@ bool TMain::AddThroughDialog(const AnsiString& ArchiveName)
     // working folder can come from it, and it is not worth remembering.
     const AnsiString folder = AddDialog1->CurrentFolder;
     if (folder.IsEmpty() || folder == kDriveView) {
-        ErrorMsg("There is a problem getting the right directory, please try this operation again");
+        ErrorMsg(kNoFolder);
         return false;
     }
     if (!ShowConsole)
@@ -56,7 +59,7 @@ bool TMain::AddThroughDialog(const AnsiString& ArchiveName)
     const bool fullNames = AddDialog1->FolderNamesCheckBox->Checked && !AddDialog1->WilcardCheckBox->Checked;
     const AnsiString workingDir = fullNames ? TempFolder : folder;
     if (workingDir.IsEmpty()) {
-        ErrorMsg("There is a problem getting the right directory, please try this operation again");
+        ErrorMsg(kNoFolder);
         return false;
     }
     const AnsiString arguments = switches + "\"" + ArchiveName + "\" @" + ListFile;

@@ -21,8 +21,6 @@ TAddDialog1* AddDialog1 = nullptr;
 
 namespace {
 
-constexpr const char* kMyComputer = "My Computer";
-
 void ShowError(const AnsiString& text)
 {
     MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
