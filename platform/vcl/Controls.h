@@ -20,6 +20,15 @@
 // hand it over with SetWidget(widget); connect its signals with Context() as the context object,
 // so that no signal reaches a control that is being destroyed; call WatchInput(inner) for inner
 // widgets whose mouse and key events count as the control's (a view's viewport).
+//
+// Dragging (the class library's, inside the program; nothing leaves it for the desktop): a drag
+// begins with BeginDrag or, under DragMode dmAutomatic, with a left press on the control (which
+// then runs no OnMouseDown; a list view begins it when a row is dragged instead). While it lasts
+// the pointer shows the source's DragCursor over a control whose OnDragOver accepts the source
+// and crNoDrop elsewhere, and the mouse belongs to the drag. Releasing the button drops: the
+// control under the pointer is asked once more (dsDragLeave), runs OnDragDrop if it accepts, and
+// the source's OnEndDrag names it (nullptr and 0, 0 when nothing took the drop). Escape cancels.
+// One drag at a time; a disabled control passes the question on to its parent.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +79,12 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
 // Raised for operations a control cannot do in its state ("Cannot focus a disabled or invisible
 // window", "Cannot make a visible window modal").
@@ -160,12 +175,32 @@ public:
     // picture, an owner-drawn surface). Not a class-library property.
     Property<&TControl::GetAccessibleName, &TControl::SetAccessibleName> AccessibleName{this};
     int Tag = 0;
+    // See the header comment.
+    TDragMode DragMode = dmManual;
+    TCursor DragCursor = crDrag;
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
+    // Begins a drag of this control: at once when Immediate, else once the pointer has moved
+    // Threshold pixels from the last press (-1: the desktop's drag distance); a release before
+    // that ends it without a drop. Does nothing while a drag is going on.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    // Ends this control's drag: Drop true drops it where the pointer is, false cancels it.
+    void EndDrag(bool Drop);
+    // A drag of this control has begun and not ended.
+    bool Dragging() const;
+    // A drag is over the control: OnDragOver's answer (false without a handler; a handler's
+    // Accept starts true).
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void Show() { Visible = true; }

@@ -76,6 +76,7 @@ constexpr TCursor crIBeam = -4;
 constexpr TCursor crSizeAll = -22;
 constexpr TCursor crHourGlass = -11;
 constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
 constexpr TCursor crNo = -18;
 constexpr TCursor crAppStart = -19;
 constexpr TCursor crHandPoint = -21;

@@ -82,6 +82,13 @@ private:
     bool pressedInside_ = false;
 };
 
+// Dragging (Controls.h): the last press, where a drag begun in its OnMouseDown measures from; an
+// active drag moved to a global position by the control that began it; a control that goes
+// away takes no further part in a drag.
+void NotePress(QPoint global);
+void DragTo(QPoint global);
+void ForgetDragControl(TControl* control);
+
 // Delivers a message to a window through its window procedure (winuser.h).
 LRESULT DeliverMessage(TWinControl* control, UINT msg, WPARAM wParam, LPARAM lParam);
 // Registers and unregisters a window for Handle lookups and PostMessageA.

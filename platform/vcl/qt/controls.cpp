@@ -188,6 +188,10 @@ Qt::CursorShape ToQCursor(TCursor c)
         return Qt::ForbiddenCursor;
     case crHandPoint:
         return Qt::PointingHandCursor;
+    case crDrag:
+        return Qt::DragMoveCursor;
+    case crNoDrop:
+        return Qt::ForbiddenCursor;
     case crNone:
         return Qt::BlankCursor;
     default:
@@ -308,6 +312,11 @@ bool Bridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         QPoint p = local(me->position());
+        NotePress(me->globalPosition().toPoint());
+        if (me->button() == Qt::LeftButton && c->DragMode == dmAutomatic) {
+            Guarded(c, [&] { c->BeginDrag(true); });
+            return true; // the press belongs to the drag
+        }
         pressedInside_ = me->button() == Qt::LeftButton;
         Guarded(c, [&] {
             c->DoMouseDown(ToButton(me->button()), ShiftState(me->modifiers(), me->buttons()), p.x(), p.y());
@@ -328,6 +337,11 @@ bool Bridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(event);
         QPoint p = local(me->position());
+        NotePress(me->globalPosition().toPoint());
+        if (me->button() == Qt::LeftButton && c->DragMode == dmAutomatic) {
+            Guarded(c, [&] { c->BeginDrag(true); });
+            return true;
+        }
         Guarded(c, [&] {
             TShiftState s = ShiftState(me->modifiers(), me->buttons());
             s << ssDouble;
@@ -475,6 +489,7 @@ TControl::TControl(TComponent* AOwner)
 
 TControl::~TControl()
 {
+    vcl_qt::ForgetDragControl(this);
     if (popupMenu_)
         popupMenu_->ForgetControl(this);
     if (parent_)

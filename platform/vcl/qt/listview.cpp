@@ -255,7 +255,55 @@ bool IsMouse(const QEvent* e)
 QItemSelectionModel::SelectionFlags ListViewImpl::Command(const QAbstractItemView* view,
                                                           const QModelIndex& index, const QEvent* event) const
 {
+    // A press on a row of a multiple selection that may be dragged keeps the selection for the
+    // drag; the release selects the row alone (ReleaseForDrag).
+    if (event && event->type() == QEvent::MouseButtonPress && deferred_ && RowItem(index.row()) == deferred_)
+        return QItemSelectionModel::NoUpdate;
     return NativeCommand(view, index, event, owner_->MultiSelect);
+}
+
+void ListViewImpl::PressForDrag(QAbstractItemView* view, QMouseEvent* e)
+{
+    dragFrom_.reset();
+    deferred_ = nullptr;
+    const QPoint global = e->globalPosition().toPoint();
+    NotePress(global);
+    if (owner_->DragMode != dmAutomatic || e->button() != Qt::LeftButton)
+        return;
+    TListItem* item = RowItem(view->indexAt(e->position().toPoint()).row());
+    if (!item)
+        return;
+    dragFrom_ = global;
+    if (owner_->MultiSelect && item->GetSelected() && owner_->SelCount > 1 &&
+        !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+        deferred_ = item;
+}
+
+void ListViewImpl::MoveForDrag(QMouseEvent* e)
+{
+    if (!dragFrom_ || !(e->buttons() & Qt::LeftButton))
+        return;
+    const QPoint global = e->globalPosition().toPoint();
+    if ((global - *dragFrom_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // A row dragged: the drag begins, and the press neither edits nor selects anything more.
+    dragFrom_.reset();
+    deferred_ = nullptr;
+    editPressed_ = nullptr;
+    CancelPendingEdit();
+    TCustomListView* c = owner_;
+    Guarded(c, [&] { c->BeginDrag(true); });
+    DragTo(global);
+}
+
+void ListViewImpl::ReleaseForDrag(QAbstractItemView* view, QMouseEvent* e)
+{
+    TListItem* item = deferred_;
+    dragFrom_.reset();
+    deferred_ = nullptr;
+    if (item && e->button() == Qt::LeftButton &&
+        RowItem(view->indexAt(e->position().toPoint()).row()) == item)
+        selection_->select(IndexOf(item), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 template <class View>
@@ -271,6 +319,7 @@ template <class View> void ListItemView<View>::mousePressEvent(QMouseEvent* e)
 {
     impl_->Sync();
     impl_->PressForEdit(this, e);
+    impl_->PressForDrag(this, e);
     View::mousePressEvent(e);
     impl_->EmptySpace(this, e);
     impl_->AfterPress(this, e, false);
@@ -279,6 +328,7 @@ template <class View> void ListItemView<View>::mousePressEvent(QMouseEvent* e)
 template <class View> void ListItemView<View>::mouseReleaseEvent(QMouseEvent* e)
 {
     View::mouseReleaseEvent(e);
+    impl_->ReleaseForDrag(this, e);
     impl_->ReleaseForEdit(this, e);
     if (auto* c = impl_->Owner()) {
         QPoint p = this->viewport()->mapTo(c->Widget(), e->position().toPoint());
@@ -303,8 +353,9 @@ template <class View> void ListItemView<View>::mouseDoubleClickEvent(QMouseEvent
 
 template <class View> void ListItemView<View>::mouseMoveEvent(QMouseEvent* e)
 {
-    // No drag selection: the native list view drags rows, which the program does not use.
+    // No drag selection: the native list view drags rows instead (DragMode).
     e->accept();
+    impl_->MoveForDrag(e);
 }
 
 template <class View> void ListItemView<View>::keyPressEvent(QKeyEvent* e)
@@ -735,6 +786,8 @@ void ListViewImpl::Forget(TListItem* item)
         editPressed_ = nullptr;
     if (editPending_ == item)
         CancelPendingEdit();
+    if (deferred_ == item)
+        deferred_ = nullptr;
 }
 
 void ListViewImpl::ViewStyleChanged()

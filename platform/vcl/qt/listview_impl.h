@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <memory>
+#include <optional>
 
 #include "platform/vcl/ComCtrls.h"
 
@@ -154,6 +155,11 @@ public:
     void PressForEdit(QAbstractItemView* view, QMouseEvent* e);
     void ReleaseForEdit(QAbstractItemView* view, QMouseEvent* e);
     void CancelPendingEdit();
+    // DragMode dmAutomatic: a press on a row and a move beyond the desktop's drag distance begin
+    // the control's drag.
+    void PressForDrag(QAbstractItemView* view, QMouseEvent* e);
+    void MoveForDrag(QMouseEvent* e);
+    void ReleaseForDrag(QAbstractItemView* view, QMouseEvent* e);
     // F2: edits the focused row; false when captions are read-only.
     bool EditKey();
     // Opens the editor on the row's caption unless OnEditing refuses.
@@ -216,6 +222,10 @@ private:
     TListItem* editPressed_ = nullptr;
     TListItem* editPending_ = nullptr;
     QTimer editTimer_;
+    // Where a press on a row was, while it may still become a drag; the row of a multiple
+    // selection whose press keeps the selection until the release.
+    std::optional<QPoint> dragFrom_;
+    TListItem* deferred_ = nullptr;
 };
 
 } // namespace vcl_qt
