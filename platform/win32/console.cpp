@@ -421,14 +421,59 @@ void WaitForEnter()
     }
 }
 
-int Refuse(int fifo, DWORD error, const std::string& what)
+// The reason in the window, then "F <error>" to the caller.
+void ReportRefusal(int fifo, DWORD error, const std::string& what)
 {
     WriteAll(2, "kvcmd: " + what + "\n"); // shown before the caller hears of the failure
     if (fifo >= 0)
         WriteAll(fifo, "F " + std::to_string(error) + "\n");
+}
+
+int Refuse(int fifo, DWORD error, const std::string& what)
+{
+    ReportRefusal(fifo, error, what);
     WaitForEnter();
     return 2;
 }
+
+volatile std::sig_atomic_t hangUpArrived = 0;
+
+extern "C" void NoteHangUp(int)
+{
+    hangUpArrived = 1;
+}
+
+// Holds off the hang-up of a closing window while the command starts and the start is reported:
+// a window closed between the two would otherwise leave the caller believing that the command
+// never ran, although it did. The hang-up that came meanwhile is taken when this goes. The
+// disposition, not a mask, so that it holds for every thread; the command itself starts with
+// every signal at its default.
+class HangUpDeferred {
+public:
+    HangUpDeferred()
+    {
+        hangUpArrived = 0;
+        struct sigaction noted {};
+        noted.sa_handler = NoteHangUp;
+        noted.sa_flags = SA_RESTART;
+        sigemptyset(&noted.sa_mask);
+        held_ = ::sigaction(SIGHUP, &noted, &previous_) == 0;
+    }
+    ~HangUpDeferred()
+    {
+        if (!held_)
+            return;
+        ::sigaction(SIGHUP, &previous_, nullptr);
+        if (hangUpArrived)
+            ::raise(SIGHUP);
+    }
+    HangUpDeferred(const HangUpDeferred&) = delete;
+    HangUpDeferred& operator=(const HangUpDeferred&) = delete;
+
+private:
+    struct sigaction previous_ {};
+    bool held_ = false;
+};
 
 } // namespace
 
@@ -480,10 +525,20 @@ int RunConsoleRequest(const std::string& folder)
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
     DWORD error = ERROR_SUCCESS;
-    std::optional<Spawned> child = Spawn(command, error);
-    if (!child)
-        return Refuse(fifo.Get(), error, "cannot run " + command.argv.front() + ": " + DescribeError(error));
-    WriteAll(fifo.Get(), "S\n");
+    std::optional<Spawned> child;
+    {
+        const HangUpDeferred deferred;
+        child = Spawn(command, error);
+        if (child)
+            WriteAll(fifo.Get(), "S\n");
+        else
+            ReportRefusal(fifo.Get(), error,
+                          "cannot run " + command.argv.front() + ": " + DescribeError(error));
+    }
+    if (!child) {
+        WaitForEnter();
+        return 2;
+    }
     child->state->Wait(std::nullopt);
     DWORD code = child->state->ExitCode().value_or(EXIT_CODE_TERMINATED);
     WriteAll(fifo.Get(), "E " + std::to_string(code) + "\n");
