@@ -101,7 +101,8 @@ cmake --build "$root/build-tsan" --parallel "$jobs" --target qt_free_tests
 (cd "$root/build-tsan" && ctest -L qt-free --show-only=json-v1) >"$root/build-tsan/qt-free.json"
 with_qt=()
 while IFS= read -r program; do
-    if ldd "$program" | grep -q 'libQt6'; then with_qt+=("$program"); fi
+    # Read whole: under pipefail "ldd | grep -q" fails when grep stops first and SIGPIPE ends ldd.
+    if grep -q libQt6 <<<"$(ldd "$program")"; then with_qt+=("$program"); fi
 done < <(grep -oE '"/[^"]*/bin/[^"/]+"' "$root/build-tsan/qt-free.json" | tr -d '"' | sort -u)
 if [ ${#with_qt[@]} -gt 0 ]; then
     echo "labelled qt-free but linked with Qt:"

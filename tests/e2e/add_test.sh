@@ -72,11 +72,11 @@ click() {
     fi
     sleep 0.3
 }
-listing_says() { grep -qs "^Total files: $1\$" "$KAVRUM_PREFIX"/drive_c/windows/temp/kvr*.TMP; }
 
 title="Kavrum 1.23 - Z:${path//\//\\}"
 wait_for "main window" shown "$title"
 wait_for "listing" listing_says 1
+wait_for "the listing's end" job_over
 sleep 0.5
 no_box
 
@@ -106,11 +106,12 @@ wait_for "add dialog closing" gone "Add dialog"
 
 wait_for "the job" grep -qs '^title: Kavrum - Jar32$' "$work/console.log"
 wait_for "the new listing" listing_says 5
+wait_for "the new listing's end" job_over
 sleep 0.5
 no_box
 members=$("$bin/jar32" l "$path" | sed -n 's/^ *[0-9][0-9]*  [-a-z]*   [0-9-]* [0-9:]*  //p' | sort | tr '\n' ' ')
 [ "$members" = "a.txt b.png d.txt e.txt old.txt " ] || fail "the archive holds: $members"
-"$bin/jar32" l "$path" | grep -qF '"docs\deeper\" directory' || fail "no docs\deeper: $("$bin/jar32" l "$path")"
+output_matches -F '"docs\deeper\" directory' "$bin/jar32" l "$path" || fail "no docs\deeper: $("$bin/jar32" l "$path")"
 [ -f "$work/to add/a.txt" ] || fail "a.txt was moved, not added"
 grep -q 'Adding' "$work/console.log" || fail "jar32 said nothing of adding"
 

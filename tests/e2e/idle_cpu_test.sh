@@ -55,7 +55,7 @@ idle() {
     local shown=
     for _ in $(seq 600); do
         kill -0 "$pid" 2>/dev/null || { echo "idle_cpu_test: kavrum ($label) ended early" >&2; cat "$work/kavrum-$label.log" >&2; exit 1; }
-        if xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; then
+        if output_matches -F "\"$title\"" xwininfo -root -tree; then
             shown=yes
             break
         fi

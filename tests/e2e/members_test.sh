@@ -67,9 +67,23 @@ member_count() { "$bin/jar32" l "$path" | sed -n 's/^Total files: //p'; }
 
 title="Kavrum 1.23 - Z:${path//\//\\}"
 wait_for "main window" shown "$title"
-wait_for "listing" grep -qs '^Total files: 3$' "$KAVRUM_PREFIX"/drive_c/windows/temp/kvr*.TMP
+wait_for "listing" listing_says 3
+wait_for "the listing's end" job_over
 sleep 0.5
 no_box
+
+# jobs_shown: how many jobs have run with their console shown (the stand-in terminal's titles).
+jobs_shown() {
+    local n
+    n=$(grep -c '^title:' console.log 2>/dev/null) || true
+    echo "${n:-0}"
+}
+at_least_jobs() { [ "$(jobs_shown)" -ge "$1" ]; }
+# finished N: the Nth job shown in a console has started, and kavrum's wait for it is over.
+finished() {
+    wait_for "job $1" at_least_jobs "$1"
+    wait_for "the end of job $1" job_over
+}
 
 # select_first N: the first N rows, by keyboard once a click on the list's empty part below the
 # rows has given it the focus (Home, then Shift+Down).
@@ -111,7 +125,7 @@ files_in() { (cd "$1" && find . -type f | sort | tr '\n' ' '); }
 # Selected members: the first two rows, a.txt and docs\b.txt.
 select_first 2
 extract_to "$work/selected"
-wait_for "selected members" test -f "$work/selected/docs/b.txt"
+finished 1
 sleep 0.5
 [ "$(files_in "$work/selected")" = "./a.txt ./docs/b.txt " ] || fail "selected: $(files_in "$work/selected")"
 same src/a.txt selected/a.txt
@@ -120,7 +134,7 @@ no_box
 
 # All members ("All files" clicked), with a screenshot of the dialog.
 shot="$stem-extract.png" extract_to "$work/all" 24,104
-wait_for "all members" test -f "$work/all/docs/sub/c.txt"
+finished 2
 sleep 0.5
 [ "$(files_in "$work/all")" = "./a.txt ./docs/b.txt ./docs/sub/c.txt " ] || fail "all: $(files_in "$work/all")"
 same src/a.txt all/a.txt
@@ -131,12 +145,9 @@ no_box
 
 # Over existing files, "Overwrite existing files" unticked: they stay, and jar32 says so.
 printf 'mine\n' > all/a.txt
-runs=$(grep -c '^title:' console.log)
 extract_to "$work/all" 24,104
-# Counted on every try: a count taken once, before the job started, would never change.
-more_runs() { [ "$(grep -c '^title:' console.log)" -gt "$runs" ]; }
-wait_for "the third job" more_runs
-wait_for "its end" grep -q 'member(s) extracted' <(tail -n 2 console.log)
+finished 3
+output_matches -F 'member(s) extracted' tail -n 2 console.log || fail "jar32 did not end with its count"
 sleep 0.5
 [ "$(cat all/a.txt)" = mine ] || fail "an existing file was replaced with the box unticked"
 grep -q '^Kept       a.txt' console.log || fail "jar32 did not say it kept a.txt"
@@ -144,7 +155,7 @@ no_box
 
 # Ticked: replaced without a question.
 extract_to "$work/all" 24,104 26,186
-wait_for "a.txt replaced" grep -q alpha all/a.txt
+finished 4
 same src/a.txt all/a.txt
 no_box
 
@@ -158,10 +169,11 @@ xdotool key Return
 wait_for "delete dialog closing" gone "Delete what ?"
 one_left() { [ "$(member_count)" = 1 ]; }
 wait_for "one member left" one_left
-wait_for "the new listing" grep -qs '^Total files: 1$' "$KAVRUM_PREFIX"/drive_c/windows/temp/kvr*.TMP
+wait_for "the new listing" listing_says 1
+wait_for "the new listing's end" job_over
 sleep 0.5
 no_box
-"$bin/jar32" l "$path" | grep -q 'c.txt' || fail "the wrong members were deleted"
+output_matches -F 'c.txt' "$bin/jar32" l "$path" || fail "the wrong members were deleted"
 
 # View the one left: the opener gets the extracted file, not runnable, by itself.
 select_first 1

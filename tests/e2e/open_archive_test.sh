@@ -53,7 +53,6 @@ fail() {
     exit 1
 }
 alive() { kill -0 "$pid" 2>/dev/null || fail "kavrum ended early"; }
-listed() { grep -qs '^Total files: 3$' "$KAVRUM_PREFIX"/drive_c/windows/temp/kvr*.TMP; }
 # Message boxes are captioned by their type.
 boxes() { windows | grep -E '^ *0x[0-9a-f]+ "(Error|Confirm|Information|Warning)"' || true; }
 
@@ -61,13 +60,13 @@ boxes() { windows | grep -E '^ *0x[0-9a-f]+ "(Error|Confirm|Information|Warning)
 for _ in $(seq 600); do
     alive
     [ -z "$(boxes)" ] || fail "a message box showed: $(boxes)"
-    if windows | grep -qF "\"$title\"" && listed; then
+    if windows | grep -qF "\"$title\"" && listing_says 3; then
         break
     fi
     sleep 0.1
 done
 windows | grep -qF "\"$title\"" || fail "no window \"$title\" after 60 s"
-listed || fail "jar32's listing of three members was not made"
+listing_says 3 || fail "jar32's listing of three members was not made"
 # The parse follows the listing at once: watch a moment for an error box or a title that changes.
 for _ in $(seq 20); do
     alive

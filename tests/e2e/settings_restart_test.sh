@@ -47,12 +47,13 @@ fail() {
     exit 1
 }
 alive() { kill -0 "$pid" 2>/dev/null || fail "kavrum ended early"; }
-# wait_window TITLE: the id of the window of exactly this title, within 60 s.
+# wait_window TITLE: the id of the shown window of exactly this title, within 60 s (a window is
+# named before it is mapped, and keys cannot go to it until it is).
 wait_window() {
     local id
     for _ in $(seq 600); do
         alive
-        id=$(windows | grep -F "\"$1\"" | head -n 1 | awk '{print $1}')
+        id=$(window "$1")
         if [ -n "$id" ]; then
             echo "$id"
             return
@@ -74,9 +75,9 @@ keys() {
 }
 # stored NAME: the value's line in the settings key of the hive.
 stored() { grep -F "\"$1\"=" "$hive" || true; }
-# wait_stored LINE: the line shows in the hive within 20 s.
+# wait_stored LINE: the line shows in the hive within 60 s.
 wait_stored() {
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         grep -qxF "$1" "$hive" 2>/dev/null && return
         sleep 0.1
     done
@@ -106,7 +107,7 @@ wait_stored "$(line 'Last Open Archive' "$work/one.j")"
 grep -qxF '"Last ExtractFolder"="c:\\"' "$hive" || fail "no default last extract folder saved"
 
 # The windows show Kavrum's own icon.
-xprop -id "$mainwin" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the main window has no icon"
+output_matches -F '_NET_WM_ICON(CARDINAL) = ' xprop -id "$mainwin" _NET_WM_ICON || fail "the main window has no icon"
 
 # The association reached the desktop, naming this kavrum.
 entry=$XDG_DATA_HOME/applications/kavrum-open.desktop

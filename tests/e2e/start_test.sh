@@ -33,7 +33,7 @@ for _ in $(seq 600); do
         cat "$work/kavrum.log" >&2
         exit 1
     fi
-    if xwininfo -root -tree | grep -q '"Kavrum 1.23 - "'; then
+    if output_matches -F '"Kavrum 1.23 - "' xwininfo -root -tree; then
         found=yes
         break
     fi
@@ -46,7 +46,7 @@ if [ -z "$found" ]; then
     exit 1
 fi
 # The application's title is the window's class, which task bars show beside the caption.
-if ! xwininfo -root -tree | grep -q '"Kavrum 1.23 - ": ("kavrum" "Kavrum 1.23")'; then
+if ! output_matches -F '"Kavrum 1.23 - ": ("kavrum" "Kavrum 1.23")' xwininfo -root -tree; then
     echo "start_test: the window does not carry the application title \"Kavrum 1.23\"" >&2
     xwininfo -root -tree | grep '"Kavrum 1.23 - "' >&2
     kill "$pid" 2>/dev/null || true

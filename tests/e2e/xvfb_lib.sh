@@ -15,6 +15,22 @@ kv_need() {
     done
 }
 
+# output_matches [-F] PATTERN COMMAND...: the command succeeds and a line of its output matches
+# the extended regular expression (the fixed text with -F). The output is read to its end first:
+# under pipefail "COMMAND | grep -q" fails whenever grep stops at the first match while the
+# command still writes, and SIGPIPE ends it.
+output_matches() {
+    local how=-E out
+    if [ "$1" = -F ]; then
+        how=-F
+        shift
+    fi
+    local pattern=$1
+    shift
+    out=$("$@") || return 1
+    grep -q "$how" -- "$pattern" <<<"$out"
+}
+
 # kv_make_work STEM: sets work to a new private folder, removed at exit, with home/ and runtime/.
 kv_make_work() {
     work=$(mktemp -d "${TMPDIR:-/tmp}/$1-e2e.XXXXXX")
@@ -95,17 +111,26 @@ wait_for() {
 # window TITLE: the shown window of this exact title (the search takes a regular expression);
 # shown TITLE and gone TITLE test for it; no_box fails when a message box shows.
 window() {
-    local pattern
+    local pattern ids
     pattern=$(printf '%s' "$1" | sed 's/[][\\.*^$(){}+?|]/\\&/g')
-    xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1
+    ids=$(xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null) || true
+    printf '%s' "${ids%%$'\n'*}"
 }
 shown() { [ -n "$(window "$1")" ]; }
 gone() { [ -z "$(window "$1")" ]; }
 no_box() {
-    if xwininfo -root -tree | grep -qE '^ *0x[0-9a-f]+ "(Error|Confirm|Information|Warning)"'; then
+    if output_matches '^ *0x[0-9a-f]+ "(Error|Confirm|Information|Warning)"' xwininfo -root -tree; then
         fail "a message box showed"
     fi
 }
+# listing_says N: kavrum's last listing of the archive (Jar32's output in a job file of its
+# temporary folder) counts N members.
+listing_says() { grep -qs "^Total files: $1\$" "$KAVRUM_PREFIX"/drive_c/windows/temp/kvr*.TMP; }
+# job_over: no job file holds a Jar32 argument line (" l ...", " x ..."). Kavrum writes one before
+# each job and removes it once the job has ended and its wait for the job is over, so keys and
+# clicks sent after this reach a window that no longer runs the job (during a job it takes no new
+# command). Before the job has started this holds too: wait for a sign of the job first.
+job_over() { ! grep -qsE '^ [a-z] ' "$KAVRUM_PREFIX"/drive_c/windows/temp/kvr*.TMP; }
 # focus TITLE: gives that window the keyboard, as a click on it would.
 focus() {
     local id
