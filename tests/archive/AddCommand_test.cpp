@@ -388,9 +388,9 @@ TEST_F(AddCommandTest, AnInvalidPasswordNeverReachesAnArgumentLine)
     EXPECT_TRUE(ReadText(Linux(main->ArgsFile)).empty());
 }
 
-TEST_F(AddCommandTest, TheDropRoadIsNotThereYet)
+TEST_F(AddCommandTest, TheDropRoadWithNothingDroppedRunsNothing)
 {
-    FakeJar32& jar = Fake();
+    FakeJar32& jar = Fake(); // the drop road's own tests are in the drop tests
     EXPECT_FALSE(main->AddFiles(main->CurrentArchive, true));
     EXPECT_TRUE(jar.Runs().empty());
 }
