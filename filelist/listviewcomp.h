@@ -15,6 +15,15 @@
 // Sizes are 64-bit: files and drives beyond 4 GiB show their real size. Types and icons come from
 // the entries' names and kinds, so a listing never opens a file (a FIFO or a device cannot hold
 // it up).
+//
+// The class library's list view and control come unchanged (ComCtrls.h and Controls.h say what
+// each does): the events OnChange, OnChanging, OnColumnClick, OnDeletion, OnEdited, OnEditing and
+// OnInsert run for the rows a listing makes and removes as for any others; ColumnClick, AllocBy,
+// BorderStyle, HideSelection, IconOptions, MultiSelect, ReadOnly, ShowColumnHeaders, SortType,
+// ViewStyle (vsIcon at first), Ctl3D, TabOrder, TabStop, Align, Color, Cursor, DragCursor,
+// DragMode, Enabled, Font, Height, Hint, Left, ParentShowHint, PopupMenu, ShowHint, Top, Visible,
+// Width, Name and Tag. ReadOnly starts false: a caption edited in place changes the row only,
+// nothing on disk is renamed. The compare and double-click events are the control's own.
 #pragma once
 
 #include <cstdint>

@@ -607,6 +607,33 @@ TEST_F(MemberListTest, LettingGoOfShiftOrCtrlKeepsTheSelectionCounted)
     EXPECT_EQ("Selected 1 file(s); 4 bytes", Panel3());
 }
 
+TEST_F(MemberListTest, TheMembersCaptionsAreNeverEditedInPlace)
+{
+    Member("a.txt", "10");
+    Member("b.txt", "20");
+    EXPECT_TRUE(main->ListView->ReadOnly.Get());
+    bool asked = false;
+    main->ListView->OnEditing = [&](TObject*, TListItem*, bool&) { asked = true; };
+    QAbstractItemView* view = FocusedView();
+    TListItem* first = (*main->ListView->Items)[0];
+    const QPoint caption = RowPoint(view, first);
+    // A click that selects the row, then a second click on its caption.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, caption);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, caption);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_FALSE(main->ListView->IsEditing());
+    EXPECT_EQ(view, QApplication::focusWidget());
+    // F2 stays the About box's shortcut here; it opens no editor.
+    script->ExpectModal("Kavrum 1.22- About", [](TCustomForm& shown) { shown.ModalResult = mrOk; });
+    QTest::keyClick(view, Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(0, script->Pending());
+    EXPECT_FALSE(main->ListView->IsEditing());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ("a.txt", first->Caption.Get());
+}
+
 TEST_F(MemberListTest, SelectAllByItsShortcutStaysCountedWhenTheKeysAreLetGo)
 {
     Member("a", "4000");
