@@ -371,6 +371,44 @@ TEST_F(Listing, AListingThatWillNotOpenOrCloseIsReported)
     EXPECT_EQ(Captions().size(), 2u);
 }
 
+TEST_F(Listing, AFailedGoUpPutsThePreviousFolderBack)
+{
+    fs::create_directory(tree / "sub");
+    Touch(tree / "sub" / "inner");
+    Show(tree / "sub");
+    int changes = 0;
+    view->AfterChangeDir = [&](TObject*) { ++changes; };
+    auto goUp = [&] {
+        try {
+            view->GoUp();
+            ADD_FAILURE() << "went up from " << view->CurrentDir.str();
+        } catch (const AnsiString& text) {
+            EXPECT_EQ(text, AnsiString()) << "shown already";
+        }
+    };
+    // The parent is refused before anything is listed: the rows stay the old folder's.
+    std::string gone = Win(tree / "gone");
+    view->CurrentDir = (gone + "\\deeper").c_str();
+    ExpectError(gone + " does not exist!");
+    goUp();
+    EXPECT_EQ(view->CurrentDir, AnsiString(gone + "\\deeper"));
+    EXPECT_EQ(Captions(), (Names{"inner"}));
+    // A folder without any "\" above it: the empty name is shown.
+    view->CurrentDir = "\\orphan";
+    ExpectError("Empty name given");
+    goUp();
+    EXPECT_EQ(view->CurrentDir, AnsiString("\\orphan"));
+    // The parent's listing will not open: shown, nothing listed, the old folder current again.
+    std::string sub = Win(tree / "sub"), parent = Win(tree);
+    view->CurrentDir = sub.c_str();
+    Plant({"opendir", parent, 2}); // the first is SetDirectory's folder test
+    ExpectError("Unable to open: " + parent);
+    goUp();
+    EXPECT_EQ(view->CurrentDir, AnsiString(sub));
+    EXPECT_TRUE(Captions().empty());
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(Listing, TheFolderTestsOwnErrorsAreShownAndRefuseTheFolder)
 {
     std::string folder = Win(tree);
@@ -426,6 +464,23 @@ struct PaintCounter : QObject {
     }
 };
 
+TEST_F(Listing, TheControlIsHiddenWhileLoadingOnlyWhenAsked)
+{
+    for (const char* name : {"a", "b"})
+        Touch(tree / name);
+    ShowWindow();
+    std::vector<bool> visible;
+    view->OnInsert = [&](TObject*, TListItem*) { visible.push_back(view->Visible); };
+    view->LoadDirectory(Win(tree).c_str());
+    EXPECT_EQ(visible, (std::vector<bool>{true, true}));
+    visible.clear();
+    view->HideWhenLoading = true;
+    view->LoadDirectory(Win(tree).c_str());
+    EXPECT_EQ(visible, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(view->Visible);
+    EXPECT_TRUE(view->Widget()->isVisible());
+}
+
 TEST_F(Listing, RepaintingAfterEveryRowOnlyWhenAsked)
 {
     for (int i = 0; i < 6; ++i)
@@ -459,6 +514,18 @@ TEST_F(Listing, TheStartFolderAndTheColumns)
     }
     // A form's own columns stay as they are.
     auto* own = new FilesListView(form.get());
+    EXPECT_EQ(own->InitialDir.Get(), AnsiString());
+    EXPECT_FALSE(own->ViewNow);
+    EXPECT_FALSE(own->HideWhenLoading);
+    EXPECT_FALSE(own->UpDateOnNewFile);
+    EXPECT_EQ(own->SortType, stNone);
+    EXPECT_EQ(own->ViewStyle, vsIcon);
+    EXPECT_EQ(own->AllocBy, 0);
+    EXPECT_TRUE(own->ColumnClick);
+    EXPECT_FALSE(own->MultiSelect);
+    EXPECT_FALSE(own->ReadOnly);
+    EXPECT_TRUE(own->HideSelection);
+    EXPECT_TRUE(own->ShowColumnHeaders);
     own->Columns->Add()->Caption = "Name";
     own->HandleNeeded();
     EXPECT_EQ(own->Columns->Count, 1);
