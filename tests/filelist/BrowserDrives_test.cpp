@@ -2,6 +2,11 @@
 // type kept aside, going up and coming back down.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <algorithm>
 #include <clocale>
 #include <memory>
 #include <optional>
@@ -27,14 +32,16 @@ protected:
             char letter;
             const char* type;
             bool removable, optical;
-            std::uint64_t total, available; // bytes
+            std::uint64_t total, free, available; // bytes
         } plants[] = {
-            {'a', "vfat", true, false, 1440 * 1024, 1024},
-            {'c', "ext4", false, false, 3ull << 40, 6ull << 30}, // 3 TiB with 6 GiB free
-            {'d', "iso9660", false, true, 700ull << 20, 0},
-            {'n', "nfs4", false, false, 1ull << 40, 1ull << 39},
-            {'r', "tmpfs", false, false, 1ull << 30, 1ull << 29},
-            {'z', "ext4", false, false, 1048577, 5000},
+            {'a', "vfat", true, false, 1440 * 1024, 1024, 1024},
+            // 3 TiB with 7 GiB free, 6 GiB of which the user may use: the free space shown is the
+            // user's
+            {'c', "ext4", false, false, 3ull << 40, 7ull << 30, 6ull << 30},
+            {'d', "iso9660", false, true, 700ull << 20, 0, 0},
+            {'n', "nfs4", false, false, 1ull << 40, 1ull << 39, 1ull << 39},
+            {'r', "tmpfs", false, false, 1ull << 30, 1ull << 29, 1ull << 29},
+            {'z', "ext4", false, false, 1048577, 5000, 5000},
         };
         for (const auto& p : plants) {
             fs::path folder = p.letter == 'c'   ? DriveC()
@@ -44,7 +51,7 @@ protected:
                 fs::create_directory(folder);
                 MapDrive(p.letter, folder);
             }
-            win32::VolumeFacts& f = volumes->Plant(folder, p.type, p.total, p.available, p.available);
+            win32::VolumeFacts& f = volumes->Plant(folder, p.type, p.total, p.free, p.available);
             f.removableDevice = p.removable;
             f.opticalDevice = p.optical;
         }
@@ -112,6 +119,96 @@ TEST_F(DriveView, OneRowPerDriveInLetterOrderWithItsKindAndTheSizesOfFixedDrives
         EXPECT_EQ(view->Columns->Items[i]->Width, widths[i]) << i;
         EXPECT_EQ(view->Columns->Items[i]->Alignment, alignments[i]) << i;
     }
+}
+
+TEST_F(DriveView, RoomForFiveRowsAtATimeWhileTheDrivesAreAddedAndNoneAfterwards)
+{
+    Show(DriveC());
+    view->AllocBy = 7;
+    std::vector<int> allocBy;
+    view->OnInsert = [&](TObject*, TListItem*) { allocBy.push_back(view->AllocBy); };
+    view->GoUp();
+    EXPECT_EQ(allocBy, std::vector<int>(6, 5));
+    EXPECT_EQ(view->AllocBy, 0);
+}
+
+TEST_F(DriveView, OnlyFixedDrivesAreAskedForTheirSpaceAndAFailedQueryReadsMinusOne)
+{
+    EnterFromC();
+    // What the drive calls ask of the volumes, counted per folder from mark on.
+    std::size_t mark = 0;
+    auto asks = [&](const fs::path& folder) {
+        return std::count(volumes->Asked().begin() + static_cast<std::ptrdiff_t>(mark),
+                          volumes->Asked().end(), folder.string());
+    };
+    // A row's own questions: the type and what the shell says of the root; a fixed drive's space
+    // is asked besides.
+    mark = volumes->Asked().size();
+    SHFILEINFO info{};
+    ASSERT_EQ(GetDriveTypeA("a:\\"), static_cast<UINT>(DRIVE_REMOVABLE));
+    ASSERT_NE(0u, SHGetFileInfoA("a:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME));
+    const auto row = asks(root / "a");
+    mark = volumes->Asked().size();
+    ULARGE_INTEGER available{}, total{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("c:\\", &available, &total, nullptr));
+    const auto space = asks(DriveC());
+    ASSERT_GT(space, 0);
+    mark = volumes->Asked().size();
+    view->ShowDrives();
+    for (const char* letter : {"a", "d", "n", "r"})
+        EXPECT_EQ(asks(root / letter), row) << letter;
+    const auto fixed = asks(DriveC());
+    EXPECT_EQ(fixed, row + space);
+    EXPECT_EQ(asks("/"), row + space);
+    // Every question after the row's own fails, so the space query does: -1 bytes each.
+    win32::VolumeFacts facts;
+    facts.fsType = "ext4";
+    facts.mountPoint = DriveC().string();
+    facts.fragmentSize = 1;
+    facts.totalBlocks = facts.freeBlocks = facts.availableBlocks = 1ull << 30;
+    std::ptrdiff_t asked = 0;
+    win32::SetVolumeProbeForTesting([&](const std::string& folder) -> std::optional<win32::VolumeFacts> {
+        if (folder != DriveC().string() || ++asked > row)
+            return std::nullopt;
+        return facts;
+    });
+    view->ShowDrives();
+    std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].caption, "Local Disk (C:)");
+    EXPECT_EQ(rows[0].size, "Fixed media");
+    EXPECT_EQ(rows[0].type, "-1 b");
+    EXPECT_EQ(rows[0].time, "-1 b");
+}
+
+// Records the control's window being hidden and shown, with the caption of column 1 at that moment.
+struct VisibilityWatch : QObject {
+    explicit VisibilityWatch(FilesListView* v) : view(v) { view->Widget()->installEventFilter(this); }
+    ~VisibilityWatch() override { view->Widget()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Show)
+            seen.push_back((e->type() == QEvent::Hide ? "hide " : "show ") +
+                           view->Columns->Items[1]->Caption.Get().str());
+        return false;
+    }
+    FilesListView* view;
+    Names seen;
+};
+
+TEST_F(DriveView, TheControlIsHiddenWhileItsColumnsChange)
+{
+    Show(DriveC());
+    ShowWindow();
+    VisibilityWatch watch(view);
+    view->GoUp();
+    EXPECT_EQ(watch.seen, (Names{"hide Size", "show Type"}));
+    watch.seen.clear();
+    view->ShowDrives(); // already shown: the columns stay, and so does the control
+    EXPECT_TRUE(watch.seen.empty());
+    view->LoadDirectory("c:\\");
+    EXPECT_EQ(watch.seen, (Names{"hide Type", "show Size"}));
+    EXPECT_TRUE(view->Widget()->isVisible());
 }
 
 TEST_F(DriveView, GoingUpFromTheDriveViewOnlyRaisesTopLevelError)
