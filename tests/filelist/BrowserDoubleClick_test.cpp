@@ -152,6 +152,21 @@ TEST_F(DoubleClicks, WithoutASelectedRowNothingHappens)
     EXPECT_TRUE(Recorded(300).empty());
 }
 
+TEST_F(DoubleClicks, OnEmptySpaceThatKeepsTheSelectionItActsOnTheFirstSelectedRow)
+{
+    QAbstractItemView* v = ActiveView();
+    TRect last = view->ItemRect(Item("notes.txt"));
+    QPoint below = v->viewport()->mapFrom(view->Widget(), QPoint(last.Left + 5, last.Bottom + 40));
+    view->Selected = Item("notes.txt");
+    Item("sub")->Selected = true;
+    // With Ctrl held a click on empty space leaves the selection as it is.
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, below);
+    Application->ProcessMessages();
+    EXPECT_EQ(view->CurrentDir, AnsiString(Win(tree / "sub")));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(Recorded(300).empty()) << "the second selected row was opened";
+}
+
 TEST_F(DoubleClicks, TheFirstSelectedRowIsTheOneActedOn)
 {
     view->Selected = Item("sub");
