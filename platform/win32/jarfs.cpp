@@ -97,10 +97,7 @@ std::string TempLeaf(const std::string& base)
 {
     constexpr std::size_t kNameMax = 255;
     const std::string tail = ".jar32-" + RandomSuffix();
-    std::size_t keep = std::min(base.size(), kNameMax - 1 - tail.size());
-    while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
-        --keep; // not inside a UTF-8 sequence
-    return "." + base.substr(0, keep) + tail;
+    return "." + base.substr(0, win32::Utf8CutLength(base, kNameMax - 1 - tail.size())) + tail;
 }
 
 // Closes a descriptor the object owns, if it owns one.

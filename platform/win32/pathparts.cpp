@@ -58,4 +58,14 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
+std::size_t Utf8CutLength(std::string_view text, std::size_t max) noexcept
+{
+    if (text.size() <= max)
+        return text.size();
+    std::size_t keep = max;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+        --keep; // a continuation byte: the character began before it
+    return keep;
+}
+
 } // namespace win32

@@ -1,7 +1,9 @@
 // The pieces of a path, for the layer and jar32 alike: the folder and name parts of a Linux path,
-// "." and "..", and ASCII case folding. One home each, so every caller splits and folds the same.
+// "." and "..", ASCII case folding and cutting a UTF-8 name to a length. One home each, so every
+// caller splits, folds and cuts the same.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +39,9 @@ std::string AsciiLowerCase(std::string_view text);
 std::string AsciiUpperCase(std::string_view text);
 // Equal but for ASCII case.
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) noexcept;
+
+// The length of text cut to at most max bytes at the start of a UTF-8 character, so that a name
+// or text cut to a fixed field ends in no broken character; text.size() when it fits.
+std::size_t Utf8CutLength(std::string_view text, std::size_t max) noexcept;
 
 } // namespace win32

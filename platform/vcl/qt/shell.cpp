@@ -72,9 +72,11 @@ ImageList& Images()
 KvImageList smallTag{16, 16};
 KvImageList largeTag{32, 32};
 
+// Cut to the field at a character's start: a long type name in Greek or Georgian ends in whole
+// letters.
 void Copy(char* dst, std::size_t size, const std::string& src)
 {
-    std::size_t n = std::min(size - 1, src.size());
+    std::size_t n = win32::Utf8CutLength(src, size - 1);
     std::memcpy(dst, src.data(), n);
     dst[n] = 0;
 }

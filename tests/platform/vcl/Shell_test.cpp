@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QLocale>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QUrl>
 #include <QWidget>
 
@@ -393,6 +395,44 @@ TEST_F(ShellFixture, EscapedNamesAreTypedByTheirOwnName)
     ASSERT_NE(0u, SHGetFileInfoA(name.c_str(), 0, &info, sizeof info, SHGFI_TYPENAME | SHGFI_DISPLAYNAME));
     EXPECT_STREQ("Plain text document", info.szTypeName);
     EXPECT_EQ(name.substr(name.rfind('\\') + 1), info.szDisplayName);
+}
+
+TEST_F(ShellFixture, ADisplayNameLongerThanItsFieldEndsInAWholeLetter)
+{
+    // 130 letters of two bytes: 260 bytes, one more than the display name holds.
+    std::string name;
+    for (int i = 0; i < 130; ++i)
+        name += "\xC3\xA9";
+    SHFILEINFOA info{};
+    ASSERT_NE(0u, SHGetFileInfoA(("c:\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                 SHGFI_USEFILEATTRIBUTES | SHGFI_DISPLAYNAME));
+    EXPECT_EQ(name.substr(0, 258), info.szDisplayName);
+}
+
+TEST_F(ShellFixture, ATypeNameLongerThanItsFieldEndsInAWholeLetter)
+{
+    // Some translations of the database's comments are longer than the record's 79 bytes.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia));
+    QString full =
+        QMimeDatabase().mimeTypeForName(QStringLiteral("application/x-gz-font-linux-psf")).comment();
+    QLocale::setDefault(saved);
+    full[0] = full[0].toUpper(); // as the shell shows it
+    const std::string comment = full.toStdString();
+    SHFILEINFOA info{};
+    const std::size_t field = sizeof info.szTypeName - 1;
+    if (comment.size() <= field || (static_cast<unsigned char>(comment[field]) & 0xC0) != 0x80)
+        GTEST_SKIP() << "no translation here that a cut at " << field << " bytes would break: " << comment;
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia));
+    ULONGLONG found = SHGetFileInfoA("c:\\console.psf.gz", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                     SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME);
+    QLocale::setDefault(saved);
+    ASSERT_NE(0u, found);
+    const std::string type = info.szTypeName;
+    EXPECT_LT(type.size(), field);
+    EXPECT_GT(type.size(), field - 4);
+    EXPECT_EQ(comment.substr(0, type.size()), type);
+    EXPECT_EQ(QString::fromUtf8(type.c_str()).toStdString(), type) << "a letter cut in two";
 }
 
 TEST_F(ShellFixture, IconsInBothSizesAndABuiltInPictureWithoutATheme)

@@ -69,4 +69,24 @@ TEST(PathParts, FoldingTouchesOnlyAsciiLetters)
     EXPECT_FALSE(EqualsAsciiNoCase("a@", "a`"));
 }
 
+TEST(PathParts, CutsEndAtTheStartOfACharacter)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t max, length;
+    } cases[] = {
+        {"abc", 5, 3},
+        {"abc", 3, 3},
+        {"abc", 2, 2},
+        {"abc", 0, 0},
+        {"a\xC3\xA9b", 2, 1},               // not inside é
+        {"a\xC3\xA9b", 3, 3},               // é whole
+        {"\xE1\x83\x9C\xE1\x83\x90", 5, 3}, // Georgian letters of three bytes
+        {"\xF0\x9F\x98\x80!", 3, 0},        // a character of four bytes, nothing before it
+        {"\xF0\x9F\x98\x80!", 4, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8CutLength(c.text, c.max), c.length) << c.text << " " << c.max;
+}
+
 } // namespace
