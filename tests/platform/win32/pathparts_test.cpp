@@ -79,8 +79,12 @@ TEST(PathParts, CutsEndAtTheStartOfACharacter)
         {"abc", 3, 3},
         {"abc", 2, 2},
         {"abc", 0, 0},
-        {"a\xC3\xA9b", 2, 1},               // not inside é
-        {"a\xC3\xA9b", 3, 3},               // é whole
+        {"a\xC3\xA9"
+         "b",
+         2, 1}, // not inside é
+        {"a\xC3\xA9"
+         "b",
+         3, 3},                             // é whole
         {"\xE1\x83\x9C\xE1\x83\x90", 5, 3}, // Georgian letters of three bytes
         {"\xF0\x9F\x98\x80!", 3, 0},        // a character of four bytes, nothing before it
         {"\xF0\x9F\x98\x80!", 4, 4},
