@@ -22,6 +22,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Testing.h"
 #include "platform/win32/paths.h"
+#include "tests/platform/vcl/active_window.h"
 #include "tests/platform/win32/prefix_fixture.h"
 
 namespace browsertest {
@@ -159,9 +160,7 @@ protected:
     QAbstractItemView* ActiveView()
     {
         ShowWindow();
-        QWidget* window = form->Widget()->window();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        kvtest::ShowActive(*form);
         auto* v = qobject_cast<QAbstractItemView*>(view->ViewWidget());
         EXPECT_NE(nullptr, v);
         return v;

@@ -175,6 +175,9 @@ QWidget* CaptionDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
                                        const QModelIndex& index) const
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // A border, as the native label editor has, so that the edit shows over an icon's label too.
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setFrame(true);
     impl_->EditorOpened(editor);
     return editor;
 }

@@ -16,6 +16,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
+#include "tests/platform/vcl/active_window.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ protected:
         source->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
             log.push_back("mouse down");
         };
-        form->Show();
-        QWidget* window = form->Widget()->window();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        kvtest::ShowActive(*form);
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "tests/platform/vcl/active_window.h"
 
 namespace {
 
@@ -106,10 +107,7 @@ protected:
     // The view, shown in an active window and focused, for input as a user makes it.
     QAbstractItemView* ActiveView()
     {
-        form->Show();
-        QWidget* window = form->Widget()->window();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        kvtest::ShowActive(*form);
         View()->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         return View();

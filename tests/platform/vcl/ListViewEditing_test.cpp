@@ -13,6 +13,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/platform/vcl/active_window.h"
 
 namespace {
 
@@ -55,10 +56,7 @@ protected:
     QAbstractItemView* View() { return static_cast<QAbstractItemView*>(lv->ViewWidget()); }
     QAbstractItemView* ActiveView()
     {
-        form->Show();
-        QWidget* window = form->Widget()->window();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        kvtest::ShowActive(*form);
         View()->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         return View();

@@ -4,9 +4,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QListView>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
+#include "tests/platform/vcl/active_window.h"
 
 namespace {
 
@@ -51,14 +54,7 @@ protected:
         }
     }
     QAbstractItemView* View() { return static_cast<QAbstractItemView*>(lv->ViewWidget()); }
-    void ShowActive()
-    {
-        form->Show();
-        QWidget* window = form->Widget()->window();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        QApplication::processEvents();
-    }
+    void ShowActive() { kvtest::ShowActive(*form); }
     QRect RowRect(int row) { return View()->visualRect(View()->model()->index(row, 0)); }
     // The colour painted at a point of the view's viewport.
     QColor PixelAt(QPoint at)
@@ -262,6 +258,23 @@ TEST_F(ListViewOptionsTest, TheFocusFromCodeFocusesNoRowSoTheFirstHomeSelectsOne
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     EXPECT_EQ(lv->Items->Item[0], lv->ItemFocused.Get());
     EXPECT_TRUE(lv->Items->Item[0]->Selected.Get());
+}
+
+TEST_F(ListViewOptionsTest, CursorAndHintShowOverTheRows)
+{
+    AddRows(2);
+    lv->Cursor = crHandPoint;
+    lv->Hint = "the rows|a longer text";
+    lv->ShowHint = true;
+    ShowActive();
+    QWidget* viewport = View()->viewport();
+    EXPECT_EQ(Qt::PointingHandCursor, viewport->cursor().shape());
+    const QPoint at = RowRect(0).center();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ("the rows", QToolTip::text().toStdString());
+    QToolTip::hideText();
 }
 
 } // namespace
