@@ -18,8 +18,6 @@ constexpr const char* kNoFolder =
 
 void TMain::AddBtnClick(TObject* Sender)
 {
-    if (Running)
-        return;
     if (AddFiles(CurrentArchive, false) && !List())
         CloseFile();
     FocusList();

@@ -110,8 +110,6 @@ bool TMain::AddDroppedFiles()
 
 void TMain::FileDrag1Drop(TObject* Sender)
 {
-    if (Running)
-        return; // the lists are refilled, and nothing acts on them
     if (FileDrag1->FileCount == 1 && LowerCase(FileDrag1->Extension->Strings[0]) == "j") {
         OpenJarFile(FileDrag1->NameWithPath->Strings[0], true);
         return;
@@ -148,8 +146,6 @@ bool TMain::PasteFilesFromClipboard(TStringList* NameWithPath, TStringList* Name
 
 void TMain::PasteFiles1Click(TObject* Sender)
 {
-    if (Running)
-        return;
     TStringList names, parts, extensions;
     int count = 0;
     if (!PasteFilesFromClipboard(&names, &parts, &extensions, count))

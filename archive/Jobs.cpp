@@ -32,6 +32,8 @@ void TMain::Done()
 bool TMain::Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir, bool ShowConsole)
 {
     static std::uintptr_t jobs = 0;
+    if (CloseAfterJob)
+        return false; // the window closes: a command that goes on after its job starts no other
     Start();
     CurrentJob = ++jobs;
     LastCommandLine = CommandLine;
@@ -62,6 +64,12 @@ bool TMain::Execute(const AnsiString& CommandLine, const AnsiString& WorkingDir,
     worker.reset();
     CurrentJob = 0;
     DeleteFileA(ArgsFile.c_str()); // it may hold the password; a failure to delete is ignored
+    if (CloseAfterJob) {
+        // The window was closed during the job: the command ends silently, as a failure, and the
+        // window closes once the command's handler has returned.
+        PostMessageA(Handle, WM_CLOSE, 0, 0);
+        return false;
+    }
     return HandleError();
 }
 

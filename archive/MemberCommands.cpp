@@ -83,16 +83,12 @@ bool IsPlainFileName(const AnsiString& caption)
 
 void TMain::ExtractBtnClick(TObject* Sender)
 {
-    if (Running)
-        return;
     ExtractFiles();
     FocusList();
 }
 
 void TMain::DeleteBtnClick(TObject* Sender)
 {
-    if (Running)
-        return;
     DeleteFiles();
     FocusList();
 }
@@ -184,8 +180,6 @@ void TMain::Test()
 
 void TMain::ViewBtnClick(TObject* Sender)
 {
-    if (Running)
-        return;
     const int selected = ListView->SelCount;
     if (selected <= 0) {
         ErrorMsg("No file selected to view");

@@ -67,6 +67,8 @@ bool TMain::OpenJarFile(const AnsiString& Name, bool addToRecent)
         ListingReplacedRows = false;
         SetCurrentFile(Name);
         if (!List()) {
+            if (CloseAfterJob)
+                return false; // abandoned: the window closes
             ErrorMsg("Could not open archive: " + Name);
             // The previous archive comes back only with its own rows still shown.
             if (!previous.IsEmpty() && !ListingReplacedRows && ListView->Items->Count > 0) {
@@ -145,8 +147,6 @@ void TMain::Add2Recent(const AnsiString& Name)
 
 void TMain::NewBtnClick(TObject* Sender)
 {
-    if (Running)
-        return;
     OpenDialog1->Title = "New file dialog";
     const bool chosen = OpenDialog1->Execute();
     OpenDialog1->Title = "Open file";
@@ -171,8 +171,6 @@ void TMain::NewBtnClick(TObject* Sender)
 
 void TMain::OpenBtnClick(TObject* Sender)
 {
-    if (Running)
-        return;
     if (OpenDialog1->Execute() && OpenJarFile(OpenDialog1->FileName, true))
         OpenDialog1->InitialDir = GetStartUpFolder();
     FocusList();
@@ -180,15 +178,11 @@ void TMain::OpenBtnClick(TObject* Sender)
 
 void TMain::Close1Click(TObject* Sender)
 {
-    if (Running)
-        return;
     CloseFile();
 }
 
 void TMain::RecentClick(TObject* Sender)
 {
-    if (Running)
-        return;
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (item == nullptr)
         return;

@@ -13,21 +13,18 @@
 
 namespace {
 
-// The archive named on the command line: everything after the program's path and the one
-// character that follows it, without a leading quote, up to the next quote.
+// The archive named on the command line: the program's arguments joined by blanks (a name with
+// blanks typed without quotes in a shell arrives as several), without a leading quote, up to the
+// next quote. The path mapping escapes a quote of a Linux name, so such a name arrives whole.
 AnsiString CommandLineArchive()
 {
-    const AnsiString line(GetCommandLineA());
-    int skip = ParamStr(0).Length() + 1;
-    if (line.Length() > 0 && line[1] == '"')
-        skip += 2;
-    AnsiString rest = line.SubString(skip + 1, line.Length());
-    if (rest.Length() > 0 && rest[1] == '"')
-        rest = rest.SubString(2, rest.Length());
-    const int quote = rest.Pos("\"");
+    AnsiString name(win32::JoinedArguments());
+    if (name.Length() > 0 && name[1] == '"')
+        name = name.SubString(2, name.Length());
+    const int quote = name.Pos("\"");
     if (quote > 0)
-        rest = rest.SubString(1, quote - 1);
-    return rest;
+        name = name.SubString(1, quote - 1);
+    return name;
 }
 
 } // namespace
@@ -58,13 +55,28 @@ void TMain::FormActivate(TObject* Sender)
     AddDialog1->ResetOptions();
     SetCurrentFile("");
     FileDrag1->EnableDrop = true;
-    if (ParamCount() >= 1)
-        OpenJarFile(CommandLineArchive(), true);
+    if (ParamCount() >= 1) {
+        const AnsiString archive = CommandLineArchive();
+        if (!archive.IsEmpty()) // an empty argument names nothing to open
+            OpenJarFile(archive, true);
+    }
     FocusList();
+}
+
+void TMain::FormCloseQuery(TObject* Sender, bool& CanClose)
+{
+    // Saving, sweeping the job files or ending the program from under a running job would pull
+    // its files away and leave the archiver orphaned: the window stays, busy, until the job has
+    // ended, and Execute then closes it.
+    if (Running) {
+        CloseAfterJob = true;
+        CanClose = false;
+    }
 }
 
 void TMain::FormClose(TObject* Sender, TCloseAction& Action)
 {
+    CloseAfterJob = false;
     if (SaveSettingsOnExit1->Checked) {
         SaveSettings();
         Configuration->SaveSettings();

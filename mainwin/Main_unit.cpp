@@ -2,7 +2,6 @@
 // queries the other parts of the window share.
 #include "mainwin/Main_unit.h"
 
-#include "dialogs/About_unit.h"
 #include "mainwin/filedrag.h"
 #include "platform/components/ExtListView.h"
 #include "platform/components/FormStorage.h"
@@ -41,7 +40,6 @@ TMain::TMain(TComponent* Owner) : TForm(Owner)
     FontDialog1->Font->Height = -11;
     FileDrag1 = new TFileDrag(this);
     FileDrag1->EnableDrop = false;
-    FileDrag1->OnDrop = Bind(this, &TMain::FileDrag1Drop);
     FormStorage1 = new TFormStorage(this);
     FormStorage1->Options = TPlacementOptions{};
     FormStorage1->MinMaxInfo.MaxSizeWidth = 480;
@@ -58,9 +56,7 @@ TMain::TMain(TComponent* Owner) : TForm(Owner)
     if (length > 0 && length < MAX_PATH)
         SystemTempPath = temp;
 
-    OnCreate = Bind(this, &TMain::FormCreate);
-    OnActivate = Bind(this, &TMain::FormActivate);
-    OnClose = Bind(this, &TMain::FormClose);
+    BindCommands();
 }
 
 TMain::~TMain() = default;
@@ -78,7 +74,6 @@ void TMain::CreateToolBar()
     SpeedBar1->BtnOffsetVert = 4;
     SpeedBar1->Locked = true;
     SpeedBar1->Wallpaper->LoadFromResourceName(HInstance, "WALLPAPER");
-    SpeedBar1->OnClick = Bind(this, &TMain::StatusBar1Click);
     const int actions = SpeedBar1->AddSection("Actions");
     const int help = SpeedBar1->AddSection("Help");
 
@@ -122,13 +117,6 @@ void TMain::CreateToolBar()
         SpeedBar1->AddItem(design.section, item);
         this->*design.member = item;
     }
-    NewBtn->OnClick = Bind(this, &TMain::NewBtnClick);
-    OpenBtn->OnClick = Bind(this, &TMain::OpenBtnClick);
-    AddBtn->OnClick = Bind(this, &TMain::AddBtnClick);
-    ExtractBtn->OnClick = Bind(this, &TMain::ExtractBtnClick);
-    DeleteBtn->OnClick = Bind(this, &TMain::DeleteBtnClick);
-    ViewBtn->OnClick = Bind(this, &TMain::ViewBtnClick);
-    SpeedItem1->OnClick = Bind(this, &TMain::About1Click);
 }
 
 void TMain::CreateListAndStatusBar()
@@ -147,8 +135,6 @@ void TMain::CreateListAndStatusBar()
     }
     StatusBar1->Panels->Items[4]->Style = psOwnerDraw;
     StatusBar1->Panels->Items[4]->Bevel = pbNone;
-    StatusBar1->OnClick = Bind(this, &TMain::StatusBar1Click);
-    StatusBar1->OnDrawPanel = Bind(this, &TMain::StatusBar1DrawPanel);
 
     ListView = new TExtListView(this);
     ListView->Parent = this;
@@ -176,10 +162,6 @@ void TMain::CreateListAndStatusBar()
         column->Width = design.width;
         column->Alignment = design.alignment;
     }
-    ListView->OnColumnClick = Bind(this, &TMain::ListViewColumnClick);
-    ListView->OnCompare = Bind(this, &TMain::ListViewCompare);
-    ListView->OnMouseDown = Bind(this, &TMain::ListViewMouseDown);
-    ListView->OnKeyUp = Bind(this, &TMain::ListViewKeyUp);
 }
 
 namespace {
@@ -278,37 +260,6 @@ void TMain::CreateMenus()
     ByName1->Checked = true;
     SaveSettingsOnExit1->Checked = true;
     SaveSettingsOnExit1->AutoCheck = true; // choosing it inverts the tick
-    ReuseWindows1->OnClick = Bind(this, &TMain::StatusBar1Click);
-    About1->OnClick = Bind(this, &TMain::About1Click);
-
-    New1->OnClick = Bind(this, &TMain::NewBtnClick);
-    Newarchive1->OnClick = Bind(this, &TMain::NewBtnClick);
-    Open1->OnClick = Bind(this, &TMain::OpenBtnClick);
-    Openarchive1->OnClick = Bind(this, &TMain::OpenBtnClick);
-    Close1->OnClick = Bind(this, &TMain::Close1Click);
-    // "&Test" has no handler: choosing it does nothing.
-    for (TMenuItem* item : {Add1, Addfiles1})
-        item->OnClick = Bind(this, &TMain::AddBtnClick);
-    for (TMenuItem* item : {Extract1, Extractfiles1})
-        item->OnClick = Bind(this, &TMain::ExtractBtnClick);
-    for (TMenuItem* item : {Delete1, Deletefiles1})
-        item->OnClick = Bind(this, &TMain::DeleteBtnClick);
-    for (TMenuItem* item : {Viewfile2, ViewFile1})
-        item->OnClick = Bind(this, &TMain::ViewBtnClick);
-    for (TMenuItem* item : {PasteAdd1, PasteFiles1})
-        item->OnClick = Bind(this, &TMain::PasteFiles1Click);
-    for (TMenuItem* item : {Recent1, Recent2, Recent3, Recent4})
-        item->OnClick = Bind(this, &TMain::RecentClick);
-
-    ByName1->OnClick = Bind(this, &TMain::ByName1Click);
-    BySize1->OnClick = Bind(this, &TMain::BySize1Click);
-    ByAttributes1->OnClick = Bind(this, &TMain::ByAttributes1Click);
-    ByModified1->OnClick = Bind(this, &TMain::ByModified1Click);
-    ByPath1->OnClick = Bind(this, &TMain::ByPath1Click);
-    Selectall1->OnClick = Bind(this, &TMain::Selectall1Click);
-    Deselectall1->OnClick = Bind(this, &TMain::Deselectall1Click);
-    Configure1->OnClick = Bind(this, &TMain::Configure1Click);
-    SaveSettingsnow1->OnClick = Bind(this, &TMain::SaveSettingsnow1Click);
 
     Menu = MainMenu1;
     ListView->PopupMenu = PopupMenu1;
@@ -365,18 +316,6 @@ std::int64_t TMain::FileSize(const AnsiString& FileName)
         return -1;
     return (static_cast<std::int64_t>(high) << 32) | low;
 }
-
-void TMain::About1Click(TObject* Sender)
-{
-    if (Running)
-        return;
-    auto box = std::make_unique<TAboutBox>(this);
-    box->ShowModal();
-    box.reset();
-    FocusList();
-}
-
-void TMain::StatusBar1Click(TObject* Sender) {}
 
 void TMain::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)
 {

@@ -262,9 +262,7 @@ public:
     void Close1Click(TObject* Sender);
     void RecentClick(TObject* Sender);
 
-    // The about box, from the Help menu and the tool bar (mainwin/Main_unit.cpp).
-    void About1Click(TObject* Sender);
-    // Gives the member list the focus when it can take it.
+    // Gives the member list the focus when it can take it (mainwin/Archives.cpp).
     void FocusList();
 
     // The settings (mainwin/Settings.cpp): the configuration taken from the configuration form, the
@@ -274,13 +272,27 @@ public:
     void SaveSettings();
     void SaveSettingsnow1Click(TObject* Sender);
     void Configure1Click(TObject* Sender);
+
+    // The handlers of the command surface itself (mainwin/Commands.cpp).
+    void Quit1Click(TObject* Sender);
+    void About1Click(TObject* Sender);
+    void Customizetoolbar1Click(TObject* Sender);
+    void Font1Click(TObject* Sender);
+    void ViewLastOutput1Click(TObject* Sender);
+    // The two paste items follow the clipboard: enabled while it holds a list of files.
+    void PopupMenu1Popup(TObject* Sender);
+    // The password prompt (mainwin/Password.cpp).
+    void Password1Click(TObject* Sender);
+
     // The folders the extract and add dialogs start in, picked by the configured choice and
     // tested; a pick that is no folder gives the process's current folder (mainwin/Settings.cpp).
     AnsiString GetExtractFolder();
     AnsiString GetAddFolder();
 
-    // First activation (mainwin/FirstActivate.cpp).
+    // First activation and closing (mainwin/FirstActivate.cpp).
     void FormActivate(TObject* Sender);
+    // Closing during a job is put off until the job has ended (the command is then abandoned).
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
     // Closing: the settings saved while "Save Settings On Exit" is ticked, the job files swept.
     void FormClose(TObject* Sender, TCloseAction& Action);
 
@@ -303,6 +315,11 @@ public:
     void StatusBar1Click(TObject* Sender);
     void StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
 
+    // Set when the window was closed during a job: the job's command is abandoned silently once
+    // the job has ended (Execute reports a failure and starts no further job), and the window
+    // then closes.
+    bool CloseAfterJob = false;
+
 private:
     // The add dialog's road: the dialog on the default add folder with the password preset, the
     // password and the folder taken back, then the job (RunAddJob) in the temporary folder for
@@ -311,6 +328,9 @@ private:
     void CreateToolBar();
     void CreateMenus();
     void CreateListAndStatusBar();
+    // What each tool button, menu item, key, click and drop reaches, with the busy guard
+    // (mainwin/Commands.cpp).
+    void BindCommands();
 
     // Set by the listing parser once it has removed the rows shown: an open whose listing then
     // fails cannot hand those rows back to the archive that was current before.

@@ -242,8 +242,6 @@ void TMain::ByPath1Click(TObject* Sender)
 
 void TMain::Selectall1Click(TObject* Sender)
 {
-    if (Running)
-        return;
     // Hidden while every row changes, so that it repaints once.
     ListView->Hide();
     ListView->SelectAll();
@@ -255,8 +253,6 @@ void TMain::Selectall1Click(TObject* Sender)
 
 void TMain::Deselectall1Click(TObject* Sender)
 {
-    if (Running)
-        return;
     ListView->Hide();
     ListView->ClearSelection();
     ListView->Show();
@@ -269,8 +265,6 @@ void TMain::Deselectall1Click(TObject* Sender)
 
 void TMain::ListViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (Running)
-        return;
     if (Button != mbLeft)
         return;
     // The list has already applied the click to its selection.
@@ -299,8 +293,6 @@ void TMain::ListViewMouseDown(TObject* Sender, TMouseButton Button, TShiftState 
 
 void TMain::ListViewKeyUp(TObject* Sender, WORD& Key, TShiftState Shift)
 {
-    if (Running)
-        return;
     TListItem* focused = ListView->ItemFocused;
     if (focused == nullptr)
         return;

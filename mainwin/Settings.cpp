@@ -123,16 +123,12 @@ void TMain::SaveSettings()
 
 void TMain::SaveSettingsnow1Click(TObject* Sender)
 {
-    if (Running)
-        return;
     SaveSettings();
     Configuration->SaveSettings();
 }
 
 void TMain::Configure1Click(TObject* Sender)
 {
-    if (Running)
-        return;
     Configuration->Execute();
     ReadAllSettings();
 }

@@ -9,7 +9,8 @@
 // otherwise at the latest when it is first shown. Show() runs OnShow and shows the window;
 // OnActivate runs every time the window becomes the active window. Close() asks OnCloseQuery,
 // then OnClose with the close action (caHide by default); closing the main form ends
-// Application->Run. A click on the window's close box is a Close(). ShowModal() shows the form
+// Application->Run. A click on the window's close box is a Close(), and so is a WM_CLOSE posted
+// or sent to the form. ShowModal() shows the form
 // modally and handles messages until ModalResult is set (a button with a ModalResult, Close(),
 // Esc or Enter on the cancel and default buttons), then runs OnCloseQuery and OnClose again on
 // that attempt; either may keep the form open (CanClose false, action caNone) or change
@@ -115,6 +116,8 @@ public:
     bool HandleShortCut(TWinControl* focused, WORD key, TShiftState shift);
     // The close box or the window manager asked to close.
     void CloseRequested();
+    // WM_CLOSE is a Close(); other messages go to the control's dispatcher.
+    void Dispatch(TMessage& Message) override;
     void Activated();
     void Deactivated();
     QWidget* ClientWidget() const override;

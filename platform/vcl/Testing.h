@@ -37,9 +37,11 @@ public:
     // A message box of this type, with exactly these buttons and this text; answered with
     // answer (a modal result such as mrYes, or mrCancel for "closed").
     TScriptedDialogs& ExpectBox(TMsgDlgType type, TMsgDlgButtons buttons, const AnsiString& text, int answer);
-    // An input box with this caption and prompt; masked must match. answer nullopt = Cancel.
+    // An input box with this caption and prompt; masked must match, and so must the text it opens
+    // with when prefilled is given. answer nullopt = Cancel.
     TScriptedDialogs& ExpectInput(const AnsiString& caption, const AnsiString& prompt,
-                                  std::optional<AnsiString> answer, bool masked = false);
+                                  std::optional<AnsiString> answer, bool masked = false,
+                                  std::optional<AnsiString> prefilled = std::nullopt);
     // A file dialog; check may look at the dialog (Title, Filter, InitialDir). fileName nullopt =
     // cancelled.
     TScriptedDialogs& ExpectFile(std::optional<AnsiString> fileName,

@@ -14,6 +14,7 @@ namespace {
 struct CommandLine {
     std::string program;
     std::vector<std::string> arguments;
+    std::vector<std::string> linuxArguments; // as the system gave them
     std::string line;
 };
 
@@ -30,6 +31,7 @@ std::string ProgramName()
 void Build(CommandLine& cl, const std::vector<std::string>& linuxArgs)
 {
     cl.arguments.clear();
+    cl.linuxArguments = linuxArgs;
     cl.line = "\"" + cl.program + "\"";
     for (const std::string& arg : linuxArgs) {
         cl.arguments.push_back(arg.empty() ? std::string() : win32::ToWindowsPath(arg));
@@ -86,6 +88,20 @@ const char* Argument(int index)
     if (index < 1 || index > static_cast<int>(cl.arguments.size()))
         return nullptr;
     return cl.arguments[static_cast<std::size_t>(index - 1)].c_str();
+}
+
+std::string JoinedArguments()
+{
+    const CommandLine& cl = Current();
+    std::string joined;
+    bool any = false;
+    for (std::size_t i = 0; i < cl.linuxArguments.size(); ++i) {
+        if (i > 0)
+            joined += ' ';
+        joined += cl.linuxArguments[i];
+        any = any || !cl.linuxArguments[i].empty();
+    }
+    return any ? win32::ToWindowsPath(joined) : std::string();
 }
 
 void SetArgumentsForTesting(int argc, const char* const* argv)

@@ -582,10 +582,11 @@ TEST_F(CommandsTest, DuringAJobTheHandlersDoNothing)
     FakeJar32& jar = Fake();
     FourRows();
     Select({0});
+    main->SetButtonsTo(true); // the buttons react only while an archive is current
     main->Running = true;
-    main->ExtractBtnClick(nullptr);
-    main->DeleteBtnClick(nullptr);
-    main->ViewBtnClick(nullptr);
+    main->ExtractBtn->Click();
+    main->DeleteBtn->Click();
+    main->ViewBtn->Click();
     main->Running = false;
     EXPECT_TRUE(jar.Runs().empty());
 }

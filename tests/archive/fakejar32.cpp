@@ -8,10 +8,13 @@
 //   args       that file's bytes, when it could be read
 //   list-name  the list file's name as the argument line gave it after its "@", and
 //   list       that file's bytes, when it could be read
+// When <folder>/N.hold exists, it then writes run-N/held and waits until <folder>/N.release
+// exists (or its parent has gone), so that the test can act while the job runs.
 // Then it copies <folder>/N.stdout or else <folder>/stdout to its standard output, the same for
 // stderr, and exits with the number in <folder>/N.exit or else <folder>/exit (0 without either).
 // The folder is named by the environment variable KVTEST_FAKEJAR32, which its parent inherits.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +22,11 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/win32/cmdline.h"
 #include "platform/win32/paths.h"
@@ -97,6 +102,14 @@ int main(int argc, char** argv)
                 if (arg.size() > 1 && arg[0] == '@')
                     RecordFile(runFolder, "list", arg.substr(1));
         break;
+    }
+
+    const std::string stem = std::to_string(run);
+    if (fs::exists(folder / (stem + ".hold"))) {
+        Write(runFolder / "held", "");
+        const pid_t parent = ::getppid();
+        while (!fs::exists(folder / (stem + ".release")) && ::getppid() == parent)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     if (auto out = Script(folder, run, "stdout"))

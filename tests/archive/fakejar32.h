@@ -5,6 +5,7 @@
 //     main->Jar32Path = jar.Program().c_str();  // or jar.InstallAt(folder / "my tools" / "jar32.exe")
 //     jar.Answer("JAR...\n", 0);                // every run: standard output and exit code
 //     jar.AnswerRun(2, "", 7, "bad\n");         // run 2 only: stdout, exit code, stderr
+//     jar.Hold(1);                               // run 1 waits, once recorded, until Release(1)
 //     ... run the command ...
 //     const kvtest::FakeJar32::Run run = jar.Only();   // or jar.Runs(), in the order they ran
 //     EXPECT_EQ(" l \"" + archive + "\"", run.args);   // the argument file's bytes
@@ -46,7 +47,12 @@ public:
         fs::create_directories(folder_);
         ::setenv("KVTEST_FAKEJAR32", folder_.c_str(), 1);
     }
-    ~FakeJar32() { ::unsetenv("KVTEST_FAKEJAR32"); }
+    ~FakeJar32()
+    {
+        for (int n : held_)
+            Release(n);
+        ::unsetenv("KVTEST_FAKEJAR32");
+    }
     FakeJar32(const FakeJar32&) = delete;
     FakeJar32& operator=(const FakeJar32&) = delete;
 
@@ -75,6 +81,17 @@ public:
         WriteText(folder_ / (stem + ".stderr"), err);
         WriteText(folder_ / (stem + ".exit"), std::to_string(exitCode));
     }
+
+    // Run n (counted from 1) waits, once it has recorded itself, until Release(n): the job stays
+    // running while the test acts. A run held when the stand-in goes is let go then.
+    void Hold(int n)
+    {
+        WriteText(folder_ / (std::to_string(n) + ".hold"), "");
+        held_.push_back(n);
+    }
+    // Run n has started and waits.
+    bool Held(int n) const { return fs::exists(folder_ / ("run-" + std::to_string(n)) / "held"); }
+    void Release(int n) { WriteText(folder_ / (std::to_string(n) + ".release"), ""); }
 
     // Every run so far, in the order they ran.
     std::vector<Run> Runs() const
@@ -116,6 +133,7 @@ private:
         return ReadText(p);
     }
     fs::path folder_;
+    std::vector<int> held_;
 };
 
 } // namespace kvtest

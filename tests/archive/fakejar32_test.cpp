@@ -1,6 +1,7 @@
 // The recording stand-in for jar32 that the command tests rely on: what it records of each run
 // (argv, working folder, argument and list files byte for byte) and how it answers (standard
-// output and error, exit code, for every run or for one).
+// output and error, exit code, for every run or for one), and a run held running until the test
+// lets it go.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,6 +69,29 @@ TEST_F(FakeJar32Test, RecordsEachRunAndAnswersAsScripted)
     EXPECT_EQ(" l \"C:\\x.j\"", runs[1].args);
     EXPECT_FALSE(runs[1].listName.has_value());
     EXPECT_EQ(fs::canonical(Linux(main->TempFolder)).string(), runs[1].cwd);
+}
+
+TEST_F(FakeJar32Test, AHeldRunWaitsUntilReleasedWhileTheWindowGoesOn)
+{
+    FakeJar32 jar(root / "jar");
+    jar.Answer("done\n", 0);
+    jar.Hold(1);
+    int roundsWhileHeld = 0;
+    // On the window thread, from the job's own message loop: some rounds of it while the run
+    // waits, then the release.
+    recorder->OnKick = [&](const TMessage&) {
+        if (jar.Held(1) && ++roundsWhileHeld == 20) {
+            EXPECT_TRUE(main->IsRunning()) << "the held run has not ended";
+            EXPECT_EQ(1u, jar.Runs().size()) << "recorded before it waits";
+            jar.Release(1);
+            return;
+        }
+        recorder->Kick();
+    };
+    recorder->Kick();
+    EXPECT_TRUE(Job(" l \"C:\\x.j\"", main->TempFolder));
+    EXPECT_EQ(20, roundsWhileHeld);
+    EXPECT_EQ("done\n", ReadText(Linux(main->OutputFile)));
 }
 
 TEST_F(FakeJar32Test, AFileNamedButMissingHasItsNameAndNoBytes)

@@ -516,10 +516,10 @@ TEST_F(ArchivesTest, HandlersDoNothingWhileAJobRuns)
     const std::string name = ThreeMembers("three.j");
     Open(name);
     main->Running = true; // no box or dialog is expected: any would fail the test
-    main->NewBtnClick(main->NewBtn);
-    main->OpenBtnClick(main->OpenBtn);
-    main->Close1Click(main->Close1);
-    main->RecentClick(main->Recent1);
+    main->NewBtn->Click();
+    main->OpenBtn->Click();
+    main->Close1->Click();
+    main->Recent1->Click();
     main->Running = false;
     EXPECT_EQ(name, main->CurrentArchive.str());
     EXPECT_EQ(3u, Rows().size());

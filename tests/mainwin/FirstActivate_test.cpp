@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,52 @@ TEST_F(FirstActivateTest, OpensAndListsTheArchiveNamedOnTheCommandLine)
     EXPECT_EQ(AnsiString(Win(archive).c_str()), AnsiString(main->RecentList->Strings[0]));
     EXPECT_TRUE(main->AddBtn->Enabled);
     EXPECT_TRUE(main->ListView->Focused());
+}
+
+TEST_F(FirstActivateTest, TheArchiveIsTakenFromTheArgumentsQuotedUnquotedOrNone)
+{
+    const fs::path folder = root / "my archives";
+    fs::create_directories(folder);
+    const fs::path blanks = folder / "two words.j";
+    const fs::path quote = folder / "say \"cheese\".j";
+    WriteText(blanks, "x");
+    WriteText(quote, "x");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::optional<fs::path> opened;
+    };
+    const Case cases[] = {
+        // The shell took the quotes: one argument, blanks and all.
+        {"quoted", {blanks.string()}, blanks},
+        // Typed without quotes: the shell split the name at its blanks.
+        {"unquoted with blanks", {(folder / "two").string(), "words.j"}, blanks},
+        // A quote of a Linux name is part of the name.
+        {"a quote in the name", {quote.string()}, quote},
+        {"an empty argument", {""}, std::nullopt},
+        {"none", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh start for each.
+        main->Visible = false;
+        delete main;
+        main = new TMain(Application);
+        Main = main;
+        main->DoCreate();
+        const std::size_t runs = jar->Runs().size();
+        Arguments(c.args);
+        Show();
+        EXPECT_TRUE(script->Seen().empty()) << "no question, no message";
+        if (c.opened) {
+            EXPECT_EQ(Win(*c.opened), main->CurrentArchive.str());
+            ASSERT_EQ(runs + 1, jar->Runs().size());
+            EXPECT_EQ(" l \"" + Win(*c.opened) + "\"", jar->Runs().back().args.value_or(""));
+        } else {
+            EXPECT_EQ(AnsiString(), main->CurrentArchive);
+            EXPECT_EQ(runs, jar->Runs().size());
+        }
+    }
 }
 
 TEST_F(FirstActivateTest, ACommandLineNameThatIsNotThereIsOfferedAsANewArchive)

@@ -2,9 +2,12 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -15,6 +18,27 @@ using vcl_qt::FromQ;
 using vcl_qt::ToQ;
 
 namespace {
+
+// Qt's file dialog gives its list of places a fixed share of its width, which cuts "Computer" short
+// once the theme's icon is wider than the default one, and its columns fixed widths, which cut the
+// modification times short: the list is made as wide as its widest place, the size, type and time
+// columns as wide as their texts, the names taking the rest.
+void FitTexts(QFileDialog& dialog)
+{
+    if (auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+        sidebar && sidebar->model()) {
+        const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 8;
+        if (wanted > sidebar->minimumWidth())
+            sidebar->setMinimumWidth(wanted);
+    }
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        if (QHeaderView* header = details->header(); header->count() > 3) {
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int column = 1; column < header->count(); ++column)
+                header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+}
 
 QString LinuxDir(const AnsiString& windowsPath)
 {
@@ -154,6 +178,7 @@ public:
             AnsiString name = ExtractFileName(d.FileName);
             dialog.selectFile(ToQ(name));
         }
+        FitTexts(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         d.FileName = WindowsPath(dialog.selectedFiles().first());

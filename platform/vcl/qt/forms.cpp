@@ -458,6 +458,16 @@ void TCustomForm::CloseRequested()
     Close();
 }
 
+void TCustomForm::Dispatch(TMessage& Message)
+{
+    if (Message.Msg == WM_CLOSE) {
+        Message.Result = 0;
+        Close();
+        return;
+    }
+    TWinControl::Dispatch(Message);
+}
+
 void TCustomForm::CloseModal()
 {
     TCloseAction action = caNone;

@@ -158,10 +158,12 @@ TMenuItem::~TMenuItem()
 
 void TMenuItem::UpdateAction()
 {
-    QString text = ToQ(caption_);
-    action_->setSeparator(caption_ == "-");
+    // A separator shows no text: some styles draw a separator's text as a heading beside its line.
+    const bool line = caption_ == "-";
+    QString text = line ? QString() : ToQ(caption_);
+    action_->setSeparator(line);
     AnsiString sc = ShortCutToText(shortCut_);
-    if (!sc.IsEmpty())
+    if (!sc.IsEmpty() && !line)
         text += QStringLiteral("\t") + ToQ(sc);
     action_->setText(text);
     action_->setEnabled(enabled_);

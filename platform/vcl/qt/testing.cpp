@@ -68,6 +68,7 @@ struct TScriptedDialogs::Expectation {
     AnsiString prompt;
     bool masked = false;
     std::optional<AnsiString> text;
+    std::optional<AnsiString> prefilled;
     std::function<void(const TOpenDialog&)> fileCheck;
     std::function<void(TFont&)> font;
     std::function<void(TCustomForm&)> modal;
@@ -77,7 +78,8 @@ struct TScriptedDialogs::Expectation {
         case kBox:
             return TScriptedDialogs::Describe(box);
         case kInput:
-            return AnsiString("input '") + caption + "' '" + prompt + "'" + (masked ? " masked" : "");
+            return AnsiString("input '") + caption + "' '" + prompt + "'" + (masked ? " masked" : "") +
+                   (prefilled ? " with '" + *prefilled + "'" : AnsiString());
         case kModal:
             return AnsiString("modal form '") + caption + "'";
         default:
@@ -116,7 +118,8 @@ TScriptedDialogs& TScriptedDialogs::ExpectBox(TMsgDlgType type, TMsgDlgButtons b
 }
 
 TScriptedDialogs& TScriptedDialogs::ExpectInput(const AnsiString& caption, const AnsiString& prompt,
-                                                std::optional<AnsiString> answer, bool masked)
+                                                std::optional<AnsiString> answer, bool masked,
+                                                std::optional<AnsiString> prefilled)
 {
     auto e = std::make_unique<Expectation>();
     e->kind = kInput;
@@ -124,6 +127,7 @@ TScriptedDialogs& TScriptedDialogs::ExpectInput(const AnsiString& caption, const
     e->prompt = prompt;
     e->text = std::move(answer);
     e->masked = masked;
+    e->prefilled = std::move(prefilled);
     expected_.push_back(std::move(e));
     return *this;
 }
@@ -215,12 +219,13 @@ int TScriptedDialogs::ShowBox(const TBoxRequest& r)
 
 bool TScriptedDialogs::Input(TInputRequest& r)
 {
-    AnsiString what =
-        AnsiString("input '") + r.Caption + "' '" + r.Prompt + "'" + (r.Masked ? " masked" : "");
+    AnsiString what = AnsiString("input '") + r.Caption + "' '" + r.Prompt + "'" +
+                      (r.Masked ? " masked" : "") + " with '" + r.Value + "'";
     Expectation* e = Next(kInput, what);
     if (!e)
         return false;
-    if (e->caption != r.Caption || e->prompt != r.Prompt || e->masked != r.Masked) {
+    if (e->caption != r.Caption || e->prompt != r.Prompt || e->masked != r.Masked ||
+        (e->prefilled && *e->prefilled != r.Value)) {
         failures_.push_back("unexpected " + what + " (expected " + e->Describe() + ")");
         return false;
     }

@@ -87,6 +87,19 @@ TEST(InputBoxes, AMaskedBoxIsNotAPlainOne)
     EXPECT_EQ(1u, script.Failures().size());
 }
 
+TEST(InputBoxes, TheTextABoxOpensWithIsCheckedWhenGiven)
+{
+    TScriptedDialogs script;
+    script.ExpectInput("Password", "Give password: ", AnsiString("new"), true, AnsiString("old"))
+        .ExpectInput("Password", "Give password: ", AnsiString("x"), true, AnsiString("old"));
+    AnsiString pw = "old";
+    EXPECT_TRUE(PasswordQuery("Password", "Give password: ", pw));
+    EXPECT_EQ(AnsiString("new"), pw);
+    EXPECT_FALSE(PasswordQuery("Password", "Give password: ", pw)) << "opened with 'new', not 'old'";
+    EXPECT_EQ(AnsiString("new"), pw);
+    EXPECT_EQ(1u, script.Failures().size());
+}
+
 TEST(OpenDialog, ParsesTheFilterAndMatchesCaseInsensitively)
 {
     TOpenDialog d(nullptr);

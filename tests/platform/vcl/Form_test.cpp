@@ -11,6 +11,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Testing.h"
+#include "platform/win32/winuser.h"
 
 namespace {
 
@@ -155,6 +156,30 @@ TEST(FormWindow, OnActivateRunsOnEveryActivation)
     QApplication::setActiveWindow(a.Widget());
     QCoreApplication::processEvents();
     EXPECT_EQ(first + 1, activations);
+}
+
+TEST(FormWindow, APostedCloseMessageClosesTheFormAsItsCloseBoxDoes)
+{
+    TTwoButtonForm form(nullptr);
+    int closes = 0;
+    form.OnClose = [&](TObject*, TCloseAction& action) {
+        ++closes;
+        EXPECT_EQ(caHide, action);
+    };
+    form.Visible = true;
+    form.allowClose = false;
+    PostMessageA(form.Handle, WM_CLOSE, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, form.closeQueries);
+    EXPECT_EQ(0, closes) << "refused by OnCloseQuery";
+    EXPECT_TRUE(form.Visible.Get());
+    form.allowClose = true;
+    PostMessageA(form.Handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(form.Visible.Get()) << "posted, not yet handled";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, form.closeQueries);
+    EXPECT_EQ(1, closes);
+    EXPECT_FALSE(form.Visible.Get());
 }
 
 TEST(FormWindow, BitButtonKindsGiveTheirCaptionAndModalResult)

@@ -234,6 +234,7 @@ TEST_F(MenuFixture, TheMenuBarShowsCaptionsAndShortcutsAndTheClientKeepsItsSize)
     EXPECT_EQ(QStringLiteral("&File"), bar->actions()[0]->text());
     EXPECT_EQ(QStringLiteral("&Close Archive...\tCtrl+C"), form->Close1->Action()->text());
     EXPECT_TRUE(form->File1->Items[1]->Action()->isSeparator());
+    EXPECT_TRUE(form->File1->Items[1]->Action()->text().isEmpty()) << "no text drawn beside the line";
     EXPECT_EQ(300, form->ClientWidth.Get());
     EXPECT_EQ(200, form->ClientHeight.Get());
     EXPECT_GT(form->Height.Get(), 200);

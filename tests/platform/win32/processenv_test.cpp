@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/paths.h"
 #include "platform/win32/processenv.h"
@@ -36,6 +37,36 @@ TEST_F(CommandLineTest, ArgumentsAreMappedNamesInQuotes)
     EXPECT_EQ(win32::ToLinuxPath(second).value_or(""), "/tmp/quo\"te.j");
     const std::string line = GetCommandLineA();
     EXPECT_EQ(line, "\"" + std::string(win32::ProgramFileName()) + "\" \"" + first + "\" \"" + second + "\"");
+}
+
+TEST_F(CommandLineTest, JoinedArgumentsAreOneNameMappedAfterJoining)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        std::string joined; // "" for none
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{""}, ""},
+        {{"", ""}, ""},
+        {{"/tmp/a.j"}, "Z:\\tmp\\a.j"},
+        {{"/tmp/with blank/a.j"}, "Z:\\tmp\\with blank\\a.j"},
+        // A name with blanks that a shell split into words.
+        {{"/tmp/my", "old", "archive.j"}, "Z:\\tmp\\my old archive.j"},
+        // Joined before mapping: the second word is no name of its own.
+        {{"/tmp/x", "/y.j"}, "Z:\\tmp\\x \\y.j"},
+    };
+    for (const Case& c : cases) {
+        win32::SetArgumentsForTesting(static_cast<int>(c.argv.size()), c.argv.data());
+        EXPECT_EQ(c.joined, win32::JoinedArguments()) << c.argv.size() << " arguments";
+    }
+    // A quote in the joined name travels escaped, as in each argument.
+    const char* quoted[] = {"/tmp/a\"b", "c.j"};
+    win32::SetArgumentsForTesting(2, quoted);
+    const std::string joined = win32::JoinedArguments();
+    EXPECT_EQ(joined.find('"'), std::string::npos);
+    EXPECT_EQ(win32::ToLinuxPath(joined).value_or(""), "/tmp/a\"b c.j");
+    win32::SetArgumentsForTesting(0, nullptr);
 }
 
 } // namespace
