@@ -144,21 +144,12 @@ protected:
     bool Drop(const std::vector<fs::path>& files, Qt::DropActions offered = Qt::CopyAction)
     {
         QMimeData data;
-        QList<QUrl> urls;
-        for (const fs::path& f : files)
-            urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
-        data.setUrls(urls);
+        FileUrls(data, files);
         return Drop(data, offered);
     }
     bool Drop(const QMimeData& data, Qt::DropActions offered = Qt::CopyAction)
     {
-        QDragEnterEvent enter(QPoint(100, 150), offered, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(main->Widget(), &enter);
-        QDropEvent drop(QPointF(100, 150), offered, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(main->Widget(), &drop);
-        lastDropAction = drop.dropAction();
-        Application->ProcessMessages();
-        return drop.isAccepted();
+        return DropOnWindow(data, offered, &lastDropAction);
     }
     // Files copied in a file manager: the GNOME list ("copy" or "cut") and the URI list.
     void CopyToClipboard(const std::vector<fs::path>& files, const char* verb = "copy")

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwin/filedrag.h"
 #include "platform/components/SpeedBar.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -92,6 +93,10 @@ TEST_F(BusyGuardTest, DuringAJobEveryGuardedHandlerDoesNothingWhileSortingAndThe
         main->Add2Recent(name);
     ClickRow(0); // "b.txt" selected, and counted in the status bar
     main->Password = "secret99";
+    main->FileDrag1->EnableDrop = true;
+    const fs::path dropped = work / "dropped.txt";
+    kvtest::WriteText(dropped, "x");
+    FilesOnClipboard(); // the paste would have files to add
     auto button = [](TSpeedItem* item) { QTest::mouseClick(item->Button(), Qt::LeftButton); };
     auto click = [](TMenuItem* item) { item->Click(); };
 
@@ -128,6 +133,11 @@ TEST_F(BusyGuardTest, DuringAJobEveryGuardedHandlerDoesNothingWhileSortingAndThe
           {"Add1", [&] { click(main->Add1); }},
           {"Addfiles1", [&] { click(main->Addfiles1); }},
           {"Ctrl+A", [&] { Key(Qt::Key_A, Qt::ControlModifier); }}}},
+        {"PasteFiles1Click",
+         {{"PasteAdd1", [&] { click(main->PasteAdd1); }},
+          {"PasteFiles1", [&] { click(main->PasteFiles1); }},
+          {"Ctrl+V", [&] { Key(Qt::Key_V, Qt::ControlModifier); }}}},
+        {"FileDrag1Drop", {{"files dropped on the window", [&] { EXPECT_TRUE(DropFiles({dropped})); }}}},
         {"ExtractBtnClick",
          {{"ExtractBtn", [&] { button(main->ExtractBtn); }},
           {"Extract1", [&] { click(main->Extract1); }},
@@ -195,6 +205,8 @@ TEST_F(BusyGuardTest, DuringAJobEveryGuardedHandlerDoesNothingWhileSortingAndThe
                     expected = Now();
                 }
             }
+        // The drop was read into the lists all the same.
+        EXPECT_EQ(1, main->FileDrag1->FileCount);
         for (const auto& [key, shift] : shortcuts)
             EXPECT_TRUE(main->HandleShortCut(main->ListView, key, shift)) << "key " << key << " used up";
         EXPECT_EQ(before, Now());

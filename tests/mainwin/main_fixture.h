@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QWidget>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -120,6 +126,29 @@ protected:
         item->SubItems->Add("a---");
         item->SubItems->Add("2001-01-01 00:00:00");
         item->SubItems->Add(folder);
+    }
+
+    // A real drop of data on the main window, as the window system delivers it (the enter, then
+    // the drop); true when the window took it, with the action it chose in taken.
+    bool DropOnWindow(const QMimeData& data, Qt::DropActions offered = Qt::CopyAction,
+                      Qt::DropAction* taken = nullptr)
+    {
+        QDragEnterEvent enter(QPoint(100, 150), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(main->Widget(), &enter);
+        QDropEvent drop(QPointF(100, 150), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(main->Widget(), &drop);
+        if (taken != nullptr)
+            *taken = drop.dropAction();
+        Application->ProcessMessages();
+        return drop.isAccepted();
+    }
+    // The data of a file manager's drag of these files.
+    static void FileUrls(QMimeData& data, const std::vector<fs::path>& files)
+    {
+        QList<QUrl> urls;
+        for (const fs::path& f : files)
+            urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
+        data.setUrls(urls);
     }
 
     // Runs jar32 as a job in folder (Windows form) with these arguments; true on success.

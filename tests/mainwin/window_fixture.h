@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialogs/AddDialog1_unit.h"
+#include "dialogs/AddDialog2_unit.h"
 #include "dialogs/Config_unit.h"
 #include "dialogs/DeleteDialog_unit.h"
 #include "dialogs/ExtractDialog_unit.h"
@@ -40,6 +41,7 @@ protected:
         DeleteDialog = new TDeleteDialog(Application);
         Configuration = new TConfiguration(Application); // the closing saves through it too
         AddDialog1 = new TAddDialog1(Application);
+        AddDialog2 = new TAddDialog2(Application);
         recorder = new kvtest::TRecorder(Application);
     }
     void TearDown() override
@@ -47,6 +49,8 @@ protected:
         main->Running = false;
         main->Visible = false;
         delete recorder;
+        delete AddDialog2;
+        AddDialog2 = nullptr;
         delete AddDialog1;
         AddDialog1 = nullptr;
         delete Configuration;
@@ -110,6 +114,13 @@ protected:
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
         QGuiApplication::clipboard()->setMimeData(data);
+    }
+    // A real drop of these files on the window.
+    bool DropFiles(const std::vector<fs::path>& files)
+    {
+        QMimeData data;
+        FileUrls(data, files);
+        return DropOnWindow(data);
     }
     static void TextOnClipboard() { QGuiApplication::clipboard()->setText(QStringLiteral("just text")); }
     // The "&Actions" menu opened by a click on the menu bar, then closed.
