@@ -98,7 +98,6 @@ TAddDialog2::TAddDialog2(TComponent* Owner) : TForm(Owner)
     AddBtn->Parent = this;
     AddBtn->SetBounds(56, 334, 75, 25);
     AddBtn->Caption = "&Add";
-    AddBtn->Default = true;
     AddBtn->ModalResult = mrOk;
     CancelBtn = new TButton(this);
     CancelBtn->Parent = this;

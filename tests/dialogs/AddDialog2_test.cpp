@@ -152,6 +152,7 @@ TEST_F(AddDialog2Test, IsBuiltAsDesigned)
     EXPECT_EQ(AnsiString("&Open..."), d.OpenBtn->Caption.Get());
     EXPECT_EQ(AnsiString("&Add"), d.AddBtn->Caption.Get());
     EXPECT_EQ(mrOk, d.AddBtn->ModalResult.Get());
+    EXPECT_FALSE(d.AddBtn->Default.Get());
     EXPECT_EQ(AnsiString("&Cancel"), d.CancelBtn->Caption.Get());
     EXPECT_TRUE(d.CancelBtn->Cancel.Get());
     EXPECT_EQ(mrCancel, d.CancelBtn->ModalResult.Get());
@@ -232,9 +233,17 @@ TEST_F(AddDialog2Test, ExecutePresetsTheNameTheFileDialogsFolderAndTheCountAndHa
     EXPECT_EQ(AnsiString(archive.c_str()), dialog->ArchiveName);
 }
 
-TEST_F(AddDialog2Test, EnterAddsAndEscCancels)
+TEST_F(AddDialog2Test, EnterConfirmsOnlyOnTheAddButtonEscCancels)
 {
-    EXPECT_FALSE(Use("C:\\a.j", "C:\\", 1, [](TAddDialog2& d) { Key(d.FilenameEdit1, Qt::Key_Return); }));
+    bool stillShown = false;
+    EXPECT_FALSE(Use("C:\\a.j", "C:\\", 1, [&](TAddDialog2& d) {
+        // No button of the dialog is its default: Enter in the archive edit presses none.
+        Key(d.FilenameEdit1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        stillShown = d.Visible && d.ModalResult == mrNone;
+        Key(d.AddBtn, Qt::Key_Return);
+    }));
+    EXPECT_TRUE(stillShown) << "Enter in the archive edit closed the dialog";
     EXPECT_EQ(AnsiString("C:\\a.j"), dialog->ArchiveName);
     EXPECT_TRUE(Use("C:\\b.j", "C:\\", 1, [](TAddDialog2& d) { Key(d.FilenameEdit1, Qt::Key_Escape); }));
     EXPECT_EQ(AnsiString("C:\\a.j"), dialog->ArchiveName) << "a cancelled use keeps the last name";

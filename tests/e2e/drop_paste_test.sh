@@ -3,11 +3,11 @@
 # source (kvdragsource, standing in for a file manager) starts a real XDND drag of "text/uri-list"
 # proposing a move, xdotool carries it onto the main window and lets go; the source must be told
 # "copy", the drag-and-drop add dialog shows (screenshot), the archive's name is typed as a Linux
-# path and Enter confirms; the new archive's listing then shows the dropped files, a folder's
+# path and Add is clicked; the new archive's listing then shows the dropped files, a folder's
 # files, a name that is not UTF-8 among them, and nothing of the other host's or the web's URL. A
 # paste: xclip puts a "cut" in the GNOME file-list format on the clipboard, Ctrl+V opens the dialog
-# on the current archive, Enter adds the file with the job's console shown; the file stays where
-# it was and the clipboard keeps the list.
+# on the current archive, a click on Add adds the file with the job's console shown; the file
+# stays where it was and the clipboard keeps the list.
 #   drop_paste_test.sh BIN_DIR SHOT_STEM
 # BIN_DIR holds kavrum, jar32 and kvdragsource; the dialog's shot goes to SHOT_STEM-dialog.png.
 # Needs xvfb-run, xwininfo (x11-utils), xdotool, xclip and import (imagemagick).
@@ -95,6 +95,11 @@ focus() {
     sleep 0.3
     echo "$id"
 }
+# A click on the dialog's Add button (Enter in the archive edit presses no button).
+press_add() {
+    xdotool mousemove --window "$1" 93 346 click 1
+    sleep 0.3
+}
 # The Windows form of a Linux path under Z:.
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 # A file URL of a Linux path, every byte outside the unreserved ones percent-encoded.
@@ -158,7 +163,7 @@ import -window "$dlg" "$stem-dialog.png"
 # Linux path over it.
 xdotool key ctrl+a
 xdotool type --delay 2 "$work/out/dropped.j"
-xdotool key Return
+press_add "$dlg"
 wait_for "dialog closing" gone "$dialog"
 
 archive="$work/out/dropped.j"
@@ -186,7 +191,7 @@ focus "$title" >/dev/null
 xdotool key ctrl+v
 wait_for "the dialog for the paste" shown "$dialog"
 dlg=$(focus "$dialog")
-xdotool key Return
+press_add "$dlg"
 wait_for "dialog closing" gone "$dialog"
 # Read anew on every try: the job may still be running at the first.
 pasted() { "$bin/jar32" l "$archive" | grep -qF "pasted file.txt"; }
