@@ -268,6 +268,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Line{"PasteEveryOption", true, false, 2, 3, true, 2, true, " m -m1 -v720 -r "}),
     [](const ::testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
 
+TEST_F(DropAddTest, TheDropsConsoleFollowsTheSettingThePastesIsAlwaysShown)
+{
+    // The jobs fail, so that no listing overwrites the output file before it is read.
+    for (bool paste : {false, true}) {
+        for (bool showConsole : {true, false}) {
+            main->ShowConsole = showConsole;
+            WriteText(Linux(main->OutputFile), "");
+            Fake(2, "jar32 said this\n");
+            ExpectDialog();
+            const bool hidden = !paste && !showConsole;
+            if (hidden)
+                script->ExpectBox(mtError, {mbYes, mbNo}, FatalQuestion.c_str(), mrNo);
+            else
+                script->ExpectBox(mtError, {mbOK}, "A fatal error has happened !",
+                                  mrOk); // no output to offer
+            if (paste) {
+                CopyToClipboard({src / "a.txt"});
+                PressCtrlV();
+            } else {
+                ASSERT_TRUE(Drop({src / "a.txt"}));
+            }
+            // A hidden console's output lands in the output file; a shown one has its own.
+            EXPECT_EQ(hidden ? "jar32 said this\n" : "", ReadText(Linux(main->OutputFile)))
+                << "paste " << paste << ", console " << showConsole;
+        }
+    }
+}
+
 TEST_F(DropAddTest, WithoutFolderNamesTheNamePartsAreAddedInTheFolderOfTheEdit)
 {
     for (bool paste : {false, true}) {
