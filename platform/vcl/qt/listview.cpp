@@ -1020,16 +1020,24 @@ void ListViewImpl::FromQtSelection(const QItemSelection& selected, const QItemSe
     bool refused = false;
     if (!c->MultiSelect && c->OnChanging) {
         // One row takes the place of another, or neither changes.
-        for (auto& [item, on] : changes)
+        // Plain names rather than structured bindings: clang 14 lets no lambda capture those.
+        for (const auto& change : changes) {
+            TListItem* item = change.first;
             if (!refused)
                 Guarded(c, [&] { refused = !c->CanChange(item, ctState); });
+        }
         if (!refused)
-            for (auto& [item, on] : changes)
+            for (const auto& change : changes) {
+                TListItem* item = change.first;
+                const bool on = change.second;
                 if (c->Holds(item) && item->GetSelected() != on)
                     Guarded(c, [&] { c->SelectedChanged(item, on); });
+            }
     } else {
         const std::uint64_t before = generation;
-        for (auto& [item, on] : changes) {
+        for (const auto& change : changes) {
+            TListItem* item = change.first;
+            const bool on = change.second;
             if (handlers && generation != before && !c->Holds(item))
                 continue;
             bool allow = false;
