@@ -835,10 +835,11 @@ TEST_F(WithJar32, ViewOpensOnlyTheExtractedFileMadeUnableToRun)
     Select({0});
     main->ViewBtnClick(nullptr);
 
-    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+    // The opener runs apart from us; a slow machine gets a minute.
+    for (int i = 0; i < 6000 && !fs::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::unsetenv("KAVRUM_OPEN");
-    ASSERT_TRUE(fs::exists(record)) << "the opener was not run";
+    ASSERT_TRUE(fs::exists(record)) << "the opener was not run within a minute";
     const std::vector<fs::path> folders = ViewFolders();
     ASSERT_EQ(1u, folders.size());
     const fs::path viewed = folders[0] / "run.sh";

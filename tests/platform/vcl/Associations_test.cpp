@@ -216,8 +216,10 @@ TEST(DesktopExec, GioStartsTheProgramOfAnOddPathWithTheFileAsOneArgument)
     fs::create_directories(folder);
     const fs::path program = folder / "record args";
     const fs::path record = root / "record.txt";
-    WriteText(program, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > " +
-                           kvtest::ShellWord(record.string()) + "\n");
+    // Written aside and renamed, so that the record never shows half-written.
+    const std::string part = kvtest::ShellWord(record.string() + ".part");
+    WriteText(program, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > " + part + " && mv " +
+                           part + " " + kvtest::ShellWord(record.string()) + "\n");
     fs::permissions(program, fs::perms::owner_all);
     const fs::path entry = root / "odd.desktop";
     WriteText(entry, "[Desktop Entry]\nType=Application\nName=Odd\nExec=" +
@@ -225,8 +227,10 @@ TEST(DesktopExec, GioStartsTheProgramOfAnOddPathWithTheFileAsOneArgument)
     const fs::path file = root / "an \"archive\" with blanks.j";
     WriteText(file, "x");
     kvtest::Output({"gio", "launch", entry.string(), file.string()});
-    for (int i = 0; i < 100 && !fs::exists(record); ++i)
+    // gio returns once it has started the program; a slow machine gets a minute for the rest.
+    for (int i = 0; i < 1200 && !fs::exists(record); ++i)
         ::usleep(50000);
+    ASSERT_TRUE(fs::exists(record)) << "the program did not run within a minute";
     EXPECT_EQ("[" + file.string() + "]", ReadText(record));
     fs::remove_all(root);
 }
