@@ -619,11 +619,14 @@ ListViewImpl::ListViewImpl(TCustomListView* owner) : owner_(owner)
             BeginEdit(item);
     });
     // With HideSelection the selection shows only while the focus is in the view.
-    QObject::connect(qApp, &QApplication::focusChanged, container_, [this](QWidget* old, QWidget* now) {
-        auto inside = [this](QWidget* w) { return w && (w == container_ || container_->isAncestorOf(w)); };
-        if (owner_->HideSelection && (inside(old) || inside(now)))
-            ApplyPalette();
-    });
+    focusWatch_ =
+        QObject::connect(qApp, &QApplication::focusChanged, container_, [this](QWidget* old, QWidget* now) {
+            auto inside = [this](QWidget* w) {
+                return w && (w == container_ || container_->isAncestorOf(w));
+            };
+            if (owner_->HideSelection && (inside(old) || inside(now)))
+                ApplyPalette();
+        });
     ViewStyleChanged();
     OptionsChanged();
     ApplyPalette();
@@ -641,6 +644,7 @@ bool ListViewImpl::ShowWatch::eventFilter(QObject*, QEvent* e)
 
 ListViewImpl::~ListViewImpl()
 {
+    QObject::disconnect(focusWatch_);
     delete tree_.data();
     delete icons_.data();
     selection_.reset();

@@ -222,6 +222,9 @@ private:
     TListItem* editPressed_ = nullptr;
     TListItem* editPending_ = nullptr;
     QTimer editTimer_;
+    // The watch on the application's focus for HideSelection, cut before the views go: a view's
+    // own destruction moves the focus, and the watch must not reach a half-destroyed view.
+    QMetaObject::Connection focusWatch_;
     // Where a press on a row was, while it may still become a drag; the row of a multiple
     // selection whose press keeps the selection until the release.
     std::optional<QPoint> dragFrom_;
